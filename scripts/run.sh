@@ -1,0 +1,13 @@
+#!/usr/bin/env bash
+# Installs what is missing, builds a Release build and starts Tramo.
+# Arguments go to the program: tramo-cli until the window lands.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+bash scripts/install-deps.sh
+cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=Release -DTRAMO_BENCH=OFF >/dev/null
+cmake --build build/release
+if [ -x build/release/src/tramo-cli ]; then
+  if [ $# -eq 0 ]; then set -- --help; fi
+  exec build/release/src/tramo-cli "$@"
+fi
+echo "Built: $(cd build/release && ls src/*.a | tr '\n' ' ')(no program yet)"

@@ -1,0 +1,39 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+
+// Everything a crawl run borrows from its front end: the shared state, the
+// five lists, the user-interface thread and the display. The front end owns
+// them all and keeps them alive for as long as any run's threads exist.
+
+#include "crawl/SharedList.h"
+
+namespace tramo::platform {
+class UiThread;
+}
+
+namespace tramo::crawl {
+
+class CrawlView;
+class Hensu;
+
+// The five lists of the main window.
+struct CrawlLists {
+  SharedList AnaList;    // pages waiting at the current level
+  SharedList AnserList;  // pages found for the next level
+  SharedList ListBox3;   // the analysis list: the crawl's result
+  SharedList ListBox2;   // forbidden entries
+  SharedList ListBox1;   // the user's editing list; the crawl never touches it
+};
+
+struct CrawlContext {
+  Hensu& hensu;
+  CrawlLists& lists;
+  platform::UiThread& ui;
+  CrawlView& view;
+};
+
+// Texts of the worker rows.
+inline constexpr const char* kStatusDownload = " ﾀﾞｳﾝﾛｰﾄﾞ";
+inline constexpr const char* kStatusAnalysing = " 解析中";
+
+}  // namespace tramo::crawl

@@ -1,0 +1,46 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+
+// What the crawl shows: the counters of the crawl page, one row per worker,
+// the overflow notice and the end of a crawl. The window implements it,
+// and so do tramo-cli and the tests. Texts are byte strings (UTF-8 here).
+//
+// REQUIRES: every member is called on the user-interface thread.
+
+#include <string>
+
+namespace tramo::crawl {
+
+class CrawlView {
+ public:
+  virtual ~CrawlView() = default;
+  virtual void SetLevelText(const std::string& text) = 0;          // StaticText1
+  virtual void SetNextCountText(const std::string& text) = 0;      // StaticText2
+  virtual void SetAnalysisCountText(const std::string& text) = 0;  // StaticText3
+  // row is 1..5: status StaticText5..9, address StaticText12, 13, 15, 16, 17,
+  // bar ProgressBar1..5.
+  virtual void SetWorkerStatus(int row, const std::string& text) = 0;
+  virtual void SetWorkerAddress(int row, const std::string& text) = 0;
+  virtual void SetWorkerProgress(int row, int position) = 0;
+  virtual void SetWorkerProgressMax(int row, int maximum) = 0;
+  // Shows Form2 with its notice text, without waiting for it to close.
+  virtual void ShowOverflowNotice(const std::string& text) = 0;
+  // The controller's last step: stop Timer1, MarqueeFrame := 0, ShowMarquee.
+  virtual void CrawlEnded() = 0;
+};
+
+// A view that shows nothing; a base for views that care about a few rows.
+class NullCrawlView : public CrawlView {
+ public:
+  void SetLevelText(const std::string&) override {}
+  void SetNextCountText(const std::string&) override {}
+  void SetAnalysisCountText(const std::string&) override {}
+  void SetWorkerStatus(int, const std::string&) override {}
+  void SetWorkerAddress(int, const std::string&) override {}
+  void SetWorkerProgress(int, int) override {}
+  void SetWorkerProgressMax(int, int) override {}
+  void ShowOverflowNotice(const std::string&) override {}
+  void CrawlEnded() override {}
+};
+
+}  // namespace tramo::crawl

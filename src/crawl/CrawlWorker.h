@@ -1,0 +1,26 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+
+// What the controller requires of a page worker. The page worker derives
+// from it; tests give the controller fake workers the same way.
+//
+// A worker starts idle (created suspended). Woken with a non-empty PageUrl
+// it does one page and suspends itself again; woken with an empty PageUrl its
+// thread ends. PageUrl and StatusLabel are written by the controller only
+// while the worker is idle; Resume orders those writes before the worker's
+// reads.
+
+#include <string>
+
+#include "platform/Thread.h"
+
+namespace tramo::crawl {
+
+class CrawlWorker : public platform::Thread {
+ public:
+  using platform::Thread::Thread;
+  std::string PageUrl;
+  int StatusLabel = 0;  // the worker's row, 1..5
+};
+
+}  // namespace tramo::crawl

@@ -1,0 +1,77 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+
+// The shared crawl state: flags, counters and settings that the window,
+// the controller and the workers share. One object, owned by the front end
+// and handed to each run, so tests can have several.
+//
+// Writers: the user-interface thread writes StopFlag, RunFlag (set),
+// MaxLevel, the settings and the extension flags; the controller writes
+// RunFlag (clear) and LevelCount; the guarded add (on the UI thread) writes
+// OverFlag; the routing (on the UI thread) writes NextCount. Every item is a
+// single atomic word read without a lock, except the three connection texts,
+// which are guarded by connectionMutex_. Storing RunFlag, StopFlag or
+// OverFlag wakes a controller waiting between passes.
+
+#include <atomic>
+#include <cstdint>
+#include <mutex>
+#include <string>
+
+#include "platform/ChangeSignal.h"
+
+namespace tramo::crawl {
+
+// Port, proxy host and proxy port as typed on the option page.
+struct ConnectionTexts {
+  std::string PortText;
+  std::string ProxyText;
+  std::string ProxyPortText;
+};
+
+class Hensu {
+ public:
+  Hensu() { SetDefaults(); }
+  Hensu(const Hensu&) = delete;
+  Hensu& operator=(const Hensu&) = delete;
+
+  // Sets the initial values, in their fixed order. Leaves the connection texts alone.
+  void SetDefaults();
+
+  ConnectionTexts Connection() const;
+  void SetConnection(ConnectionTexts texts);
+
+  // Notified by every flag store and by workers going idle.
+  platform::ChangeSignal Changed;
+
+  platform::WatchedFlag RunFlag{Changed};
+  platform::WatchedFlag StopFlag{Changed};
+  platform::WatchedFlag OverFlag{Changed};
+  std::atomic<int32_t> LevelCount{0};
+  std::atomic<int32_t> NextCount{0};
+  std::atomic<int32_t> ListLimit{20000};
+  std::atomic<int32_t> MaxLevel{3};
+  std::atomic<int32_t> TimeOutSec{120};
+
+  std::atomic<uint8_t> ExtAll{0};
+  std::atomic<uint8_t> ExtJpgPng{1};
+  std::atomic<uint8_t> ExtGifBmpPdf{0};
+  std::atomic<uint8_t> ExtExeLzhZip{0};
+  std::atomic<uint8_t> ExtHtmXls{0};
+  std::atomic<uint8_t> ExtSound{0};
+  std::atomic<uint8_t> ExtWmv{0};
+
+  // Folder of the settings files. REQUIRES: written only by SetDefaults,
+  // before any crawl thread exists.
+  std::string SystemDir;
+
+ private:
+  mutable std::mutex connectionMutex_;
+  ConnectionTexts connection_;  // guarded by connectionMutex_
+};
+
+// The program's settings folder: $XDG_CONFIG_HOME/tramo/system, or
+// ~/.config/tramo/system, taken up to 256 bytes as a 257-byte buffer would.
+std::string SystemDirectory();
+
+}  // namespace tramo::crawl

@@ -1,0 +1,162 @@
+// SPDX-License-Identifier: MIT
+#include "crawl/MainLoop.h"
+
+#include <stdexcept>
+
+#include "crawl/CrawlView.h"
+#include "crawl/Hensu.h"
+#include "platform/UiThread.h"
+
+namespace tramo::crawl {
+
+
+TMainLoop::TMainLoop(CrawlContext context, WorkerFactory factory,
+                     std::unique_ptr<TMainLoop> previousRun)
+    : ctx_(context), factory_(std::move(factory)), previousRun_(std::move(previousRun)) {}
+
+TMainLoop::~TMainLoop() {
+  WaitFor();
+  // The workers were woken with an empty address at the end of the run;
+  // their destructors join them.
+}
+
+void TMainLoop::Execute() {
+  // The previous run's workers still touch their HTTP clients on the way out.
+  previousRun_.reset();
+  Hensu& hensu = ctx_.hensu;
+  for (int n = 1; n <= 5; ++n) Workers[static_cast<size_t>(n - 1)] = factory_(n, hensu.Changed);
+
+  for (;;) {
+    // Taken before looking at anything, so a change during the pass ends the wait at once.
+    const uint64_t seen = hensu.Changed.Generation();
+    if (Worker(1).Suspended()) Dispatch1();
+    if (Worker(2).Suspended()) Dispatch2();
+    if (Worker(3).Suspended()) Dispatch3();
+    if (Worker(4).Suspended()) Dispatch4();
+    if (Worker(5).Suspended()) Dispatch5();
+
+    if (hensu.StopFlag == 1 && AllIdle()) break;
+    if (!WaitingListEmpty() && hensu.OverFlag != 1) {
+      hensu.Changed.WaitChange(seen);
+      continue;
+    }
+    if (!AllIdle()) {
+      hensu.Changed.WaitChange(seen);
+      continue;
+    }
+    hensu.LevelCount += 1;
+    ctx_.ui.call([this] { ShowLevel(); });
+    if (hensu.LevelCount >= hensu.MaxLevel) break;
+    if (FoundListEmpty()) break;
+    AdvanceLevel();
+  }
+  Finish();
+}
+
+void TMainLoop::Finish() {
+  ctx_.hensu.RunFlag = 0;
+  ctx_.ui.call([this] { ClearWorkerDisplay(); });
+  for (int n = 1; n <= 5; ++n) Worker(n).PageUrl.clear();
+  for (int n = 1; n <= 5; ++n) Worker(n).Resume();
+  ctx_.ui.call([this] { ctx_.view.CrawlEnded(); });
+}
+
+void TMainLoop::Dispatch(int n) {
+  std::string address = TakeNextUrl();
+  if (address.empty()) return;
+  ctx_.ui.call([&] {
+    ctx_.view.SetWorkerStatus(n, kStatusDownload);
+    ctx_.view.SetWorkerAddress(n, " " + address);
+  });
+  CrawlWorker& worker = Worker(n);
+  worker.StatusLabel = n;
+  worker.SetPriorityBelowNormal();
+  worker.PageUrl = std::move(address);
+  worker.Resume();
+}
+
+std::string TMainLoop::TakeNextUrl() {
+  if (ctx_.hensu.OverFlag == 1 || ctx_.hensu.StopFlag == 1) return {};
+  for (;;) {
+    NextUrl.clear();
+    ctx_.ui.call([this] { PopWaitingUrl(); });
+    std::string address = NextUrl;
+    if (address.empty()) return {};
+    try {
+      int entries = 0;
+      if (!ctx_.ui.call([&] { entries = ctx_.lists.ListBox2.Count(); })) return address;
+      if (entries == 0) return address;
+      bool forbidden = false;
+      for (int i = 0; i < entries && !forbidden; ++i) {
+        UnLinkIndex = i;
+        UnLinkEntry.clear();
+        if (!ctx_.ui.call([this] { ReadUnLinkEntry(); })) return address;
+        forbidden = !UnLinkEntry.empty() && address.find(UnLinkEntry) != std::string::npos;
+      }
+      if (!forbidden) return address;
+      // Forbidden: already removed from AnaList and never fetched; take the next one.
+    } catch (const std::exception&) {
+      return address;
+    }
+  }
+}
+
+void TMainLoop::PopWaitingUrl() {
+  SharedList& waiting = ctx_.lists.AnaList;
+  if (waiting.Empty()) {
+    NextUrl.clear();
+    return;
+  }
+  NextUrl = waiting.Line(0);
+  waiting.Delete(0);
+  waiting.Refresh();
+  ctx_.view.SetNextCountText(std::to_string(ctx_.lists.AnserList.Count()));
+}
+
+void TMainLoop::ReadUnLinkEntry() {
+  const SharedList& forbidden = ctx_.lists.ListBox2;
+  if (UnLinkIndex < 0 || UnLinkIndex >= forbidden.Count()) {
+    throw std::out_of_range("List index out of bounds (" + std::to_string(UnLinkIndex) + ")");
+  }
+  UnLinkEntry = forbidden.Line(UnLinkIndex);
+}
+
+void TMainLoop::ShowLevel() { ctx_.view.SetLevelText(std::to_string(ctx_.hensu.LevelCount)); }
+
+void TMainLoop::ClearWorkerDisplay() {
+  for (int row = 1; row <= 5; ++row) ctx_.view.SetWorkerStatus(row, "");
+  for (int row = 1; row <= 5; ++row) ctx_.view.SetWorkerProgress(row, 0);
+  for (int row = 1; row <= 5; ++row) ctx_.view.SetWorkerAddress(row, "");
+}
+
+bool TMainLoop::AllIdle() const {
+  for (const auto& worker : Workers) {
+    if (!worker->Suspended()) return false;
+  }
+  return true;
+}
+
+bool TMainLoop::WaitingListEmpty() {
+  bool empty = true;
+  ctx_.ui.call([&] { empty = ctx_.lists.AnaList.Empty(); });
+  return empty;
+}
+
+bool TMainLoop::FoundListEmpty() {
+  bool empty = true;
+  ctx_.ui.call([&] { empty = ctx_.lists.AnserList.Empty(); });
+  return empty;
+}
+
+void TMainLoop::AdvanceLevel() {
+  ctx_.ui.call([this] {
+    CrawlLists& lists = ctx_.lists;
+    lists.AnaList.Clear();
+    lists.AnaList.Assign(lists.AnserList);
+    lists.AnaList.Refresh();
+    lists.AnserList.Clear();
+    lists.AnserList.Refresh();
+  });
+}
+
+}  // namespace tramo::crawl

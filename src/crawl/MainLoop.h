@@ -1,0 +1,76 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+
+// TMainLoop, the crawl controller: one per run. It creates the five page
+// workers, hands each idle worker the next address of AnaList, completes
+// levels, advances to the next level and ends the run at the depth, when a
+// level finds nothing, or on Stop. Between passes that can make no progress
+// it blocks on Hensu::Changed until a worker goes idle or a flag changes.
+//
+// Created suspended on the user-interface thread; Resume starts the run.
+// Every list and display step runs on the user-interface thread through
+// UiThread::call. A run given the previous run joins it (controller and
+// workers) before it creates its own workers, so the HTTP clients are never
+// used by two runs at once.
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "crawl/CrawlContext.h"
+#include "crawl/CrawlWorker.h"
+#include "platform/Thread.h"
+
+namespace tramo::platform {
+class ChangeSignal;
+}
+
+namespace tramo::crawl {
+
+class TMainLoop final : public platform::Thread {
+ public:
+  // Makes worker n (1..5); the worker notifies `idleSignal` whenever it goes idle.
+  using WorkerFactory =
+      std::function<std::unique_ptr<CrawlWorker>(int n, platform::ChangeSignal& idleSignal)>;
+
+  TMainLoop(CrawlContext context, WorkerFactory factory,
+            std::unique_ptr<TMainLoop> previousRun = nullptr);
+  ~TMainLoop() override;
+
+ protected:
+  void Execute() override;
+
+ private:
+  void Dispatch1() { Dispatch(1); }
+  void Dispatch2() { Dispatch(2); }
+  void Dispatch3() { Dispatch(3); }
+  void Dispatch4() { Dispatch(4); }
+  void Dispatch5() { Dispatch(5); }
+  void Dispatch(int n);
+  std::string TakeNextUrl();
+  // User-interface thread steps.
+  void PopWaitingUrl();
+  void ReadUnLinkEntry();
+  void ShowLevel();
+  void ClearWorkerDisplay();
+
+  bool AllIdle() const;
+  bool WaitingListEmpty();
+  bool FoundListEmpty();
+  void AdvanceLevel();
+  void Finish();
+  CrawlWorker& Worker(int n) { return *Workers[static_cast<size_t>(n - 1)]; }
+
+  CrawlContext ctx_;
+  WorkerFactory factory_;
+  std::unique_ptr<TMainLoop> previousRun_;
+
+  std::array<std::unique_ptr<CrawlWorker>, 5> Workers;  // Worker1 to Worker5
+  std::string NextUrl;      // written on the UI thread inside call
+  std::string UnLinkEntry;  // written on the UI thread inside call
+  int32_t UnLinkIndex = 0;
+};
+
+}  // namespace tramo::crawl

@@ -1,0 +1,39 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+
+// The user-interface thread of the window: tasks are queued onto the GUI
+// event loop. `call` from the GUI thread runs inline; from any other thread
+// it queues the task and waits until it has run, or until shutdown, after
+// which it returns false without running it. A task that has begun to run
+// is always waited for, so it never outlives the caller's stack.
+//
+// REQUIRES: constructed on the GUI thread.
+
+#include <QObject>
+
+#include <condition_variable>
+#include <mutex>
+
+#include "platform/UiThread.h"
+
+namespace tramo::ui {
+
+class QtUiThread final : public QObject, public platform::UiThread {
+ public:
+  explicit QtUiThread(QObject* parent = nullptr);
+  ~QtUiThread() override;
+
+  bool call(platform::FunctionRef fn) override;
+  void post(std::function<void()> fn) override;
+  void shutdown() override;
+
+ private:
+  struct PendingCall;
+  bool OnGuiThread() const;
+
+  std::mutex mutex_;
+  std::condition_variable finished_;
+  bool shutDown_ = false;  // guarded by mutex_
+};
+
+}  // namespace tramo::ui

@@ -1,0 +1,121 @@
+// SPDX-License-Identifier: MIT
+#include "crawl/SharedList.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cctype>
+#include <random>
+
+namespace tramo::crawl {
+namespace {
+
+std::string Fold(std::string s) {
+  for (char& c : s) {
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + 32);
+  }
+  return s;
+}
+
+TEST(SharedList, CaseInsensitiveFindAndOrder) {
+  SharedList list;
+  list.Add("http://h/b.jpg");
+  list.Add("http://h/A.jpg");
+  list.Add("http://h/c.jpg");
+  EXPECT_EQ(list.Line(0), "http://h/A.jpg");
+  EXPECT_EQ(list.Find("HTTP://H/a.JPG"), 0);
+  EXPECT_EQ(list.Find("http://h/c.jpg"), 2);
+  EXPECT_EQ(list.Find("http://h/c.jp"), -1);
+  EXPECT_EQ(list.Find("http://h/c.jpg "), -1);
+  // Bytes above 0x7F sort after ASCII and are compared exactly.
+  list.Add("\x82\xA0");
+  EXPECT_EQ(list.Line(list.Count() - 1), "\x82\xA0");
+  EXPECT_EQ(list.Find("\x82\xA1"), -1);
+}
+
+TEST(SharedList, DuplicatesAllowedByAddAndAssignCopies) {
+  SharedList a;
+  a.Add("x");
+  a.Add("X");
+  EXPECT_EQ(a.Count(), 2);
+  SharedList b;
+  b.Add("old");
+  b.Assign(a);
+  EXPECT_EQ(b.Lines(), a.Lines());
+  b.Delete(0);
+  EXPECT_EQ(a.Count(), 2);
+}
+
+class CountingObserver : public SharedListObserver {
+ public:
+  void LineInserted(int index) override { events.push_back("+" + std::to_string(index)); }
+  void LineRemoved(int index) override { events.push_back("-" + std::to_string(index)); }
+  void LinesReset() override { events.push_back("reset"); }
+  void Refreshed() override { events.push_back("refresh"); }
+  std::vector<std::string> events;
+};
+
+TEST(SharedList, NotifiesItsView) {
+  SharedList list;
+  CountingObserver view;
+  list.SetObserver(&view);
+  list.Add("b");
+  list.Add("a");
+  list.Delete(1);
+  list.Refresh();
+  list.Clear();
+  EXPECT_EQ(view.events,
+            (std::vector<std::string>{"+0", "+0", "-1", "refresh", "reset"}));
+}
+
+// Random operations against a sorted vector: same lines in the same order,
+// and Find agrees with a linear search.
+TEST(SharedList, MatchesSortedVectorModel) {
+  const unsigned seed = std::random_device{}();
+  SCOPED_TRACE("seed " + std::to_string(seed));
+  std::mt19937 random(seed);
+  const std::string alphabet = "aAbBzZ/._\x7f\x80\xff";
+  auto randomLine = [&] {
+    std::string s;
+    const int n = static_cast<int>(random() % 4);
+    for (int i = 0; i < n; ++i) s += alphabet[random() % alphabet.size()];
+    return s;
+  };
+  SharedList list;
+  std::vector<std::string> model;
+  auto less = [](const std::string& a, const std::string& b) {
+    const std::string fa = Fold(a), fb = Fold(b);
+    return std::lexicographical_compare(
+        fa.begin(), fa.end(), fb.begin(), fb.end(),
+        [](char x, char y) { return static_cast<unsigned char>(x) < static_cast<unsigned char>(y); });
+  };
+  for (int step = 0; step < 20000; ++step) {
+    const int op = static_cast<int>(random() % 10);
+    if (op < 6) {
+      const std::string line = randomLine();
+      list.Add(line);
+      model.insert(std::upper_bound(model.begin(), model.end(), line, less), line);
+    } else if (op < 8 && !model.empty()) {
+      const int index = static_cast<int>(random() % model.size());
+      list.Delete(index);
+      model.erase(model.begin() + index);
+    } else if (op == 8) {
+      const std::string line = randomLine();
+      const int found = list.Find(line);
+      const bool present = std::any_of(model.begin(), model.end(),
+                                        [&](const std::string& m) { return Fold(m) == Fold(line); });
+      ASSERT_EQ(found != -1, present) << "line '" << line << "' at step " << step;
+      if (found != -1) {
+        ASSERT_EQ(Fold(model[static_cast<size_t>(found)]), Fold(line));
+      }
+    } else if (random() % 50 == 0) {
+      list.Clear();
+      model.clear();
+    }
+    ASSERT_EQ(list.Count(), static_cast<int>(model.size())) << "step " << step;
+  }
+  ASSERT_EQ(list.Lines(), model);
+}
+
+}  // namespace
+}  // namespace tramo::crawl

@@ -1,0 +1,114 @@
+// SPDX-License-Identifier: MIT
+#include "platform/Thread.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <future>
+
+#include "platform/ChangeSignal.h"
+
+namespace tramo::platform {
+namespace {
+
+// Counts wakes; ends when told to stop while suspended.
+class CountingThread final : public Thread {
+ public:
+  explicit CountingThread(ChangeSignal* idle) : Thread(idle) {}
+  ~CountingThread() override { WaitFor(); }
+  std::atomic<int> cycles{0};
+  std::atomic<bool> stop{false};
+  std::shared_future<void> hold;  // when valid, each cycle waits for it
+
+ protected:
+  void Execute() override {
+    for (;;) {
+      cycles.fetch_add(1);
+      if (stop.load()) return;
+      if (hold.valid()) hold.wait();
+      SuspendSelf();
+    }
+  }
+};
+
+// Waits on the signal until the thread reports itself idle.
+void WaitIdle(const ChangeSignal& signal, const Thread& thread) {
+  for (;;) {
+    const uint64_t seen = signal.Generation();
+    if (thread.Suspended()) return;
+    signal.WaitChange(seen);
+  }
+}
+
+TEST(Thread, CreatedSuspendedAndStartedByResume) {
+  ChangeSignal idle;
+  CountingThread thread(&idle);
+  EXPECT_TRUE(thread.Suspended());
+  EXPECT_EQ(thread.cycles.load(), 0);
+  thread.Resume();
+  WaitIdle(idle, thread);
+  EXPECT_EQ(thread.cycles.load(), 1);
+  thread.stop = true;
+  thread.Resume();
+  thread.WaitFor();
+  EXPECT_EQ(thread.cycles.load(), 2);
+}
+
+TEST(Thread, ResumeClearsIdleFlagBeforeReturning) {
+  ChangeSignal idle;
+  CountingThread thread(&idle);
+  std::promise<void> release;
+  thread.hold = release.get_future().share();
+  thread.Resume();
+  // The waker must see the thread busy at once, or a controller would
+  // think a level complete while the page is still being fetched.
+  EXPECT_FALSE(thread.Suspended());
+  release.set_value();
+  WaitIdle(idle, thread);
+  thread.stop = true;
+  thread.Resume();
+}
+
+TEST(Thread, ResumeOfRunningThreadIsNotRemembered) {
+  ChangeSignal idle;
+  CountingThread thread(&idle);
+  thread.Resume();
+  WaitIdle(idle, thread);
+  EXPECT_EQ(thread.cycles.load(), 1);
+  thread.stop = true;
+  thread.Resume();
+  thread.Resume();  // thread is ending: must neither hang nor crash
+  thread.WaitFor();
+}
+
+// The handshake of the controller and a worker, many times over: under
+// ThreadSanitizer this also checks that the flag and the wait are ordered.
+TEST(Thread, WakeBetweenIdleAndWaitIsNeverLost) {
+  ChangeSignal idle;
+  CountingThread thread(&idle);
+  constexpr int kRounds = 20000;
+  thread.Resume();
+  for (int i = 1; i < kRounds; ++i) {
+    WaitIdle(idle, thread);
+    thread.Resume();
+  }
+  WaitIdle(idle, thread);
+  EXPECT_EQ(thread.cycles.load(), kRounds);
+  thread.stop = true;
+  thread.Resume();
+  thread.WaitFor();
+  EXPECT_EQ(thread.cycles.load(), kRounds + 1);
+}
+
+TEST(ChangeSignal, FlagStoreWakesWaiter) {
+  ChangeSignal signal;
+  WatchedFlag flag(signal);
+  const uint64_t seen = signal.Generation();
+  std::thread setter([&] { flag = 1; });
+  signal.WaitChange(seen);
+  setter.join();
+  EXPECT_EQ(flag.load(), 1);
+}
+
+}  // namespace
+}  // namespace tramo::platform
