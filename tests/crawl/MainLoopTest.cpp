@@ -34,6 +34,8 @@ struct RunCase {
   Lines analysis;
 };
 
+void PrintTo(const RunCase& c, std::ostream* os) { *os << c.name; }
+
 class CrawlRun : public ::testing::TestWithParam<RunCase> {};
 
 TEST_P(CrawlRun, EndsWithExpectedLists) {

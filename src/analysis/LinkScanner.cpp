@@ -1,0 +1,294 @@
+// SPDX-License-Identifier: MIT
+#include "analysis/LinkScanner.h"
+
+#include <array>
+#include <cstring>
+
+#include "analysis/LinkRouting.h"
+#include "analysis/UrlResolution.h"
+#include "platform/IntegerText.h"
+
+namespace tramo::analysis {
+
+namespace {
+
+enum ByteClass : uint8_t { kIgnored, kLineEnd, kWord, kQuote, kBlank, kReference, kPunctuation };
+
+constexpr std::array<uint8_t, 256> MakeClasses() {
+  std::array<uint8_t, 256> classes{};
+  for (int c = 0; c < 256; ++c) {
+    uint8_t k = kIgnored;
+    if (c == 0x0D) {
+      k = kLineEnd;
+    } else if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
+               c == '.' || c == '-' || c == ':' || c == '/' || c == 0x5C) {
+      k = kWord;
+    } else if (c == 0x22 || c == 0x27) {
+      k = kQuote;
+    } else if (c == 0x20 || c == 0x07) {
+      k = kBlank;
+    } else if (c == '&') {
+      k = kReference;
+    } else if ((c >= 0x20 && c <= 0x2F) || (c >= 0x3A && c <= 0x40) || (c >= 0x5B && c <= 0x5F) ||
+               (c >= 0x7B && c <= 0x7E)) {
+      k = kPunctuation;
+    }
+    classes[static_cast<size_t>(c)] = k;
+  }
+  return classes;
+}
+constexpr auto kClass = MakeClasses();
+
+enum Pending : int32_t { kNone = 0, kDoubleQuoted = 1, kSingleQuoted = 2, kRun = 3, kEntity = 4 };
+
+char Upper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 32) : c; }
+
+bool EqualsUpper(std::string_view token, std::string_view upperName) {
+  if (token.size() != upperName.size()) return false;
+  for (size_t i = 0; i < token.size(); ++i) {
+    if (Upper(token[i]) != upperName[i]) return false;
+  }
+  return true;
+}
+
+bool IsLinkName(std::string_view token) {
+  switch (token.size()) {
+    case 3:
+      return EqualsUpper(token, "SRC");
+    case 4:
+      return EqualsUpper(token, "HREF");
+    case 6:
+      return EqualsUpper(token, "ACTION") || EqualsUpper(token, "DYNSRC") ||
+             EqualsUpper(token, "LOWSRC");
+    case 7:
+      return EqualsUpper(token, "REFRESH");
+    case 8:
+      return EqualsUpper(token, "CODEBASE");
+    case 10:
+      return EqualsUpper(token, "BACKGROUND");
+    default:
+      return false;
+  }
+}
+
+}  // namespace
+
+void LinkScanner::AnalysePage(std::string_view pageUrl, std::string_view pageText) {
+  PageText = pageText;
+  ReadPos = 0;
+  HoldChar = 0;
+  TextLen = pageText.size();
+  BaseDir_ = SetBaseDir(pageUrl);
+  for (;;) {
+    if (HoldChar == 0) {
+      // Text outside tags only looks for "<": jump to the next one.
+      const void* found = std::memchr(PageText.data() + ReadPos, '<', TextLen - ReadPos);
+      if (found == nullptr) {
+        if (ReadPos < TextLen) {
+          ReadPos = TextLen;
+          CurChar = static_cast<unsigned char>(PageText[TextLen - 1]);
+        }
+        return;
+      }
+      ReadPos = static_cast<size_t>(static_cast<const char*>(found) - PageText.data()) + 1;
+      CurChar = '<';
+    } else if (NextChar() == -1) {
+      return;
+    }
+    if (CurChar == '<' && ScanTag() == -1) return;
+  }
+}
+
+int LinkScanner::NextChar() {
+  if (HoldChar == 1) {
+    HoldChar = 0;
+    return 0;
+  }
+  if (ReadPos == TextLen) return -1;
+  CurChar = static_cast<unsigned char>(PageText[ReadPos]);
+  ++ReadPos;
+  return 0;
+}
+
+void LinkScanner::ReadWord() {
+  // Equivalent to appending word bytes one NextChar at a time, minus the calls.
+  const char* text = PageText.data();
+  size_t pos = ReadPos;
+  size_t spanStart = pos;
+  while (pos < TextLen) {
+    const uint8_t k = kClass[static_cast<unsigned char>(text[pos])];
+    if (k == kWord) {
+      ++pos;
+      continue;
+    }
+    if (k != kIgnored) break;
+    TokenBuf.append(text + spanStart, pos - spanStart);
+    spanStart = ++pos;
+  }
+  TokenBuf.append(text + spanStart, pos - spanStart);
+  if (pos > ReadPos) CurChar = static_cast<unsigned char>(text[pos - 1]);
+  ReadPos = pos;
+}
+
+int LinkScanner::NextToken() {
+  TokenBuf.clear();
+  PendingKind = kNone;
+  for (;;) {
+    if (NextChar() == -1) {
+      if (!TokenBuf.empty()) {
+        CurToken_.swap(TokenBuf);
+        return 0;
+      }
+      CurToken_.clear();
+      return -1;
+    }
+    if (PendingKind != kNone) {
+      switch (PendingKind) {
+        case kDoubleQuoted:
+        case kSingleQuoted:
+          ReadQuoted();
+          if (!TokenBuf.empty()) CurToken_.swap(TokenBuf);
+          PendingKind = kNone;
+          return 0;
+        case kRun:
+          PendingKind = kNone;
+          if (SkipRun() == -1) {
+            // The text ended inside the run: as at the end of the text.
+            CurToken_.clear();
+            return -1;
+          }
+          continue;
+        default:
+          ReadEntity();
+          CurToken_.swap(TokenBuf);
+          PendingKind = kNone;
+          return 0;
+      }
+    }
+    switch (kClass[CurChar]) {
+      case kLineEnd:
+        if (!TokenBuf.empty()) CurToken_.swap(TokenBuf);
+        return 0;
+      case kWord:
+        TokenBuf.push_back(static_cast<char>(CurChar));
+        ReadWord();
+        continue;
+      case kQuote:
+      case kBlank:
+      case kReference:
+        HoldChar = 1;
+        PendingKind = kClass[CurChar] == kBlank       ? kRun
+                      : kClass[CurChar] == kReference ? kEntity
+                      : CurChar == 0x22               ? kDoubleQuoted
+                                                      : kSingleQuoted;
+        if (TokenBuf.empty()) continue;
+        // one-step hold-back: the byte that ended a word opens the next token
+        CurToken_.swap(TokenBuf);
+        return 0;
+      case kPunctuation:
+        if (!TokenBuf.empty()) {
+          HoldChar = 1;
+          CurToken_.swap(TokenBuf);
+        } else {
+          CurToken_.assign(1, static_cast<char>(CurChar));
+        }
+        return 0;
+      default:
+        continue;  // ignored: the word goes on across it
+    }
+  }
+}
+
+int LinkScanner::SkipRun() {
+  const unsigned char runChar = CurChar;  // RunChar
+  TokenBuf.clear();
+  for (;;) {
+    if (NextChar() == -1) return -1;
+    if (CurChar != runChar) {
+      HoldChar = 1;
+      return 0;
+    }
+  }
+}
+
+int LinkScanner::ReadQuoted() {
+  // Either quote byte closes the string, whichever opened it.
+  const char* text = PageText.data();
+  size_t pos = ReadPos;
+  while (pos < TextLen && text[pos] != '"' && text[pos] != '\'') ++pos;
+  TokenBuf.append(text + ReadPos, pos - ReadPos);
+  if (pos == TextLen) {
+    if (pos > ReadPos) CurChar = static_cast<unsigned char>(text[pos - 1]);
+    ReadPos = pos;
+    return -1;
+  }
+  CurChar = static_cast<unsigned char>(text[pos]);
+  ReadPos = pos + 1;
+  return 0;
+}
+
+int LinkScanner::ReadEntity() {
+  const char* text = PageText.data();
+  const void* semicolon = std::memchr(text + ReadPos, ';', TextLen - ReadPos);
+  if (semicolon == nullptr) {
+    TokenBuf.append(text + ReadPos, TextLen - ReadPos);
+    if (TextLen > ReadPos) CurChar = static_cast<unsigned char>(text[TextLen - 1]);
+    ReadPos = TextLen;
+    return -1;
+  }
+  const size_t end = static_cast<size_t>(static_cast<const char*>(semicolon) - text);
+  TokenBuf.append(text + ReadPos, end - ReadPos);
+  CurChar = ';';
+  ReadPos = end + 1;
+
+  if (!TokenBuf.empty() && TokenBuf[0] == '#') {
+    if (const auto value = platform::ParseInt32(std::string_view(TokenBuf).substr(1))) {
+      TokenBuf.assign(1, static_cast<char>(static_cast<uint32_t>(*value) & 0xFF));
+      return 0;
+    }
+  } else if (EqualsUpper(TokenBuf, "QUOT")) {
+    TokenBuf = "\"";
+    return 0;
+  } else if (EqualsUpper(TokenBuf, "LT")) {
+    TokenBuf = "<";
+    return 0;
+  } else if (EqualsUpper(TokenBuf, "GT")) {
+    TokenBuf = ">";
+    return 0;
+  } else if (EqualsUpper(TokenBuf, "AMP")) {
+    TokenBuf = "&";
+    return 0;
+  }
+  // Unknown names, and numbers that cannot be converted, stay text.
+  TokenBuf.insert(TokenBuf.begin(), '&');
+  TokenBuf.push_back(';');
+  return 0;
+}
+
+int LinkScanner::ScanTag() {
+  // Each "<" token opens one more level; ">" or a taken value closes one.
+  size_t depth = 1;
+  for (;;) {
+    if (NextToken() == -1) return -1;
+    if (CurToken_.size() == 1 && CurToken_[0] == '<') {
+      ++depth;
+    } else if (CurToken_.size() == 1 && CurToken_[0] == '>') {
+      if (--depth == 0) return 0;
+    } else if (IsLinkName(CurToken_)) {
+      TakeValue();
+      if (--depth == 0) return 0;
+    }
+  }
+}
+
+void LinkScanner::TakeValue() {
+  do {
+    if (NextToken() == -1) return;
+  } while (!(CurToken_.size() == 1 && CurToken_[0] == '='));
+  if (NextToken() == -1) return;
+  // A value with a fragment part is discarded, not shortened.
+  if (CurToken_.find('#') != std::string::npos) return;
+  router_.RouteLink(ResolveLink(BaseDir_, CurToken_));
+}
+
+}  // namespace tramo::analysis

@@ -1,0 +1,59 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+
+// The page scan of one worker: reads a page once, byte by byte, opens a tag
+// at every "<", reads tokens inside it, and for the first of the eight link
+// attribute names in a tag takes the value, resolves it against the page's
+// directory and hands the address to the router. It is a tokenizer over
+// bytes, not an HTML parser: comments, scripts and character sets mean
+// nothing to it. Malformed text is never an error.
+//
+// One object per worker; its state (the last token included) lives from one
+// page to the next. Used by one thread at a time; touches nothing shared.
+// Nested "<" levels are counted, not recursed into, so any page scans with
+// constant stack.
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace tramo::analysis {
+
+class LinkRouter;
+
+class LinkScanner {
+ public:
+  explicit LinkScanner(LinkRouter& router) : router_(router) {}
+
+  // Scans `PageText` of the page fetched from `pageUrl`; returns when the
+  // text is exhausted. `pageText` must stay alive and unchanged meanwhile.
+  void AnalysePage(std::string_view pageUrl, std::string_view pageText);
+
+  const std::string& BaseDir() const { return BaseDir_; }
+  const std::string& CurToken() const { return CurToken_; }
+
+ private:
+  int NextChar();
+  int NextToken();
+  int SkipRun();
+  int ReadQuoted();
+  int ReadEntity();
+  int ScanTag();
+  void TakeValue();
+  // Reads a run of word and ignored bytes into TokenBuf; stops before any other byte.
+  void ReadWord();
+
+  LinkRouter& router_;
+  std::string_view PageText;
+  size_t ReadPos = 0;  // bytes read so far: 1-based position of the byte last read
+  size_t TextLen = 0;
+  int32_t HoldChar = 0;
+  unsigned char CurChar = 0;
+  std::string TokenBuf;
+  std::string CurToken_;
+  int32_t PendingKind = 0;
+  std::string BaseDir_;
+};
+
+}  // namespace tramo::analysis

@@ -1,0 +1,87 @@
+// SPDX-License-Identifier: MIT
+#include "analysis/UrlResolution.h"
+
+#include "analysis/FullPath.h"
+
+namespace tramo::analysis {
+
+namespace {
+char Upper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 32) : c; }
+
+// First position of `needle` (upper case) in `text` compared in ASCII upper case.
+size_t FindUpper(std::string_view text, std::string_view needle) {
+  if (needle.size() > text.size()) return std::string_view::npos;
+  for (size_t i = 0; i + needle.size() <= text.size(); ++i) {
+    size_t k = 0;
+    while (k < needle.size() && Upper(text[i + k]) == needle[k]) ++k;
+    if (k == needle.size()) return i;
+  }
+  return std::string_view::npos;
+}
+}  // namespace
+
+std::string_view StripTrailingSlash(std::string_view text) {
+  if (!text.empty() && text.back() == '/') text.remove_suffix(1);
+  return text;
+}
+
+std::string_view LastExtension(std::string_view address) {
+  for (size_t i = address.size(); i-- > 0;) {
+    if (address[i] == '/') return {};
+    if (address[i] == '.') return address.substr(i);
+  }
+  return {};
+}
+
+std::string SetBaseDir(std::string_view pageUrl) {
+  // The markers are searched with one trailing "/" left off, over the whole
+  // address: the first one, even in the host name, decides.
+  const std::string_view upper = StripTrailingSlash(pageUrl);
+  const size_t htm = FindUpper(upper, ".HTM");
+  const size_t xml = FindUpper(upper, ".XML");
+  std::string base;
+  if (htm == std::string_view::npos && xml == std::string_view::npos) {
+    base = pageUrl;
+  } else {
+    const size_t from = htm != std::string_view::npos ? htm : xml;
+    const size_t slash = pageUrl.substr(0, from + 1).rfind('/');
+    // An address with no "/" before its marker has no directory; keep it whole.
+    base = slash == std::string_view::npos ? std::string(pageUrl) : std::string(pageUrl.substr(0, slash + 1));
+  }
+  if (base.empty() || base.back() != '/') base += '/';
+  return base;
+}
+
+std::string ResolveLink(std::string_view baseDir, std::string_view value) {
+  constexpr std::string_view kScheme = "HTTP://";
+  bool absolute = value.size() >= kScheme.size();
+  for (size_t i = 0; absolute && i < kScheme.size(); ++i) absolute = Upper(value[i]) == kScheme[i];
+  std::string address;
+  if (absolute) {
+    address = StripTrailingSlash(value);
+  } else {
+    if (!value.empty() && value.front() == '/') value.remove_prefix(1);
+    address.reserve(baseDir.size() + value.size());
+    address = baseDir;
+    address += StripTrailingSlash(value);
+  }
+  return NormaliseUrl(address);
+}
+
+std::string NormaliseUrl(std::string_view address) {
+  // The scheme part (seven bytes) becomes the drive root; the rest is a path.
+  std::string path = "C:\\";
+  if (address.size() > 7) path.append(address.substr(7));
+  for (char& c : path) {
+    if (c == '/') c = '\\';
+  }
+  std::string expanded = ExpandFullPath(path);
+  std::string out = "http://";
+  out.append(expanded, 3);
+  for (size_t i = 7; i < out.size(); ++i) {
+    if (out[i] == '\\') out[i] = '/';
+  }
+  return out;
+}
+
+}  // namespace tramo::analysis

@@ -1,0 +1,28 @@
+// SPDX-License-Identifier: MIT
+#include "crawl/AnalysisListGuard.h"
+
+#include "crawl/CrawlView.h"
+#include "crawl/Hensu.h"
+
+namespace tramo::crawl {
+
+void AddAnalysisList(CrawlContext& ctx, const std::string& address) {
+  Hensu& hensu = ctx.hensu;
+  SharedList& analysis = ctx.lists.ListBox3;
+  if (hensu.OverFlag == 1) return;
+  if (analysis.Count() > hensu.ListLimit) {
+    hensu.OverFlag = 1;
+    ctx.view.ShowOverflowNotice(OverflowNoticeText(hensu.ListLimit));
+    return;
+  }
+  if (analysis.Find(address) != -1) return;
+  analysis.Add(address);
+  analysis.Refresh();
+  ctx.view.SetAnalysisCountText(std::to_string(analysis.Count()));
+}
+
+std::string OverflowNoticeText(int32_t listLimit) {
+  return "解析Ｌｉｓｔの行数が " + std::to_string(listLimit) + "行を超えました、解析を中止します。";
+}
+
+}  // namespace tramo::crawl

@@ -1,0 +1,163 @@
+// SPDX-License-Identifier: MIT
+#include "analysis/LinkRouting.h"
+
+#include <gtest/gtest.h>
+
+#include "crawl/AnalysisListGuard.h"
+#include "crawl/CrawlView.h"
+#include "crawl/Hensu.h"
+#include "platform/LockedUiThread.h"
+
+namespace tramo::analysis {
+namespace {
+
+class NoticeView : public crawl::NullCrawlView {
+ public:
+  void ShowOverflowNotice(const std::string& text) override { notices.push_back(text); }
+  void SetNextCountText(const std::string& text) override { nextCount = text; }
+  void SetAnalysisCountText(const std::string& text) override { analysisCount = text; }
+  std::vector<std::string> notices;
+  std::string nextCount;
+  std::string analysisCount;
+};
+
+struct Lists {
+  crawl::Hensu hensu;
+  crawl::CrawlLists lists;
+  platform::LockedUiThread ui;
+  NoticeView view;
+  crawl::CrawlContext ctx{hensu, lists, ui, view};
+  CrawlLinkRouter router{ctx};
+};
+
+enum Flag { kNoFlag, kGif, kHtm, kSound, kWmv, kAll, kExe };
+
+struct RouteCase {
+  const char* name;
+  std::string address;
+  Flag flag;
+  bool analysis;
+  bool nextLevel;
+};
+void PrintTo(const RouteCase& c, std::ostream* os) { *os << c.name; }
+
+class Routing : public ::testing::TestWithParam<RouteCase> {};
+
+TEST_P(Routing, FilesAddressIntoExpectedLists) {
+  const RouteCase& c = GetParam();
+  Lists l;
+  switch (c.flag) {
+    case kGif: l.hensu.ExtGifBmpPdf = 1; break;
+    case kHtm: l.hensu.ExtHtmXls = 1; break;
+    case kSound: l.hensu.ExtSound = 1; break;
+    case kWmv: l.hensu.ExtWmv = 1; break;
+    case kAll: l.hensu.ExtAll = 1; break;
+    case kExe: l.hensu.ExtExeLzhZip = 1; break;
+    case kNoFlag: break;
+  }
+  l.router.RouteLink(c.address);
+  EXPECT_EQ(l.lists.ListBox3.Count(), c.analysis ? 1 : 0);
+  EXPECT_EQ(l.lists.AnserList.Count(), c.nextLevel ? 1 : 0);
+}
+
+const RouteCase kRouteCases[] = {
+    {"JpgDefault", "http://host/b/x.jpg", kNoFlag, true, false},
+    {"JpegUpperDefault", "http://host/b/x.JPEG", kNoFlag, true, false},
+    {"PngDefault", "http://host/b/x.png", kNoFlag, true, false},
+    {"GifNotByDefault", "http://host/b/x.gif", kNoFlag, false, false},
+    {"GifWithFlag", "http://host/b/x.gif", kGif, true, false},
+    {"PageToNextLevelOnly", "http://host/b/page.html", kNoFlag, false, true},
+    {"PageToBothWithHtmFlag", "http://host/b/page.html", kHtm, true, true},
+    {"MisspeltHtlmIsPage", "http://host/b/page.htlm", kNoFlag, false, true},
+    {"CgiIsPage", "http://host/b/post.cgi", kNoFlag, false, true},
+    {"XmlIsPage", "http://host/b/feed.xml", kNoFlag, false, true},
+    {"BareComServerIsPage", "http://host.com", kNoFlag, false, true},
+    {"BareJpServerGoesNowhere", "http://host.jp", kNoFlag, false, false},
+    {"BareJpServerWithAll", "http://host.jp", kAll, true, false},
+    {"NoExtension", "http://host/b/sub", kAll, false, false},
+    {"TwoByteExtension", "http://host/b/x.c", kAll, false, false},
+    {"SixByteExtension", "http://host/b/x.shtml", kAll, false, false},
+    {"QueryMakesExtensionTooLong", "http://host/b/a.cgi?x=1", kAll, false, false},
+    {"Mp3Sound", "http://host/b/song.mp3", kSound, true, false},
+    {"MpegSound", "http://host/b/movie.mpeg", kSound, true, false},
+    {"RamSound", "http://host/b/clip.ram", kSound, true, false},
+    {"MovSound", "http://host/b/x.mov", kSound, true, false},
+    {"WavSound", "http://host/b/x.wav", kSound, true, false},
+    {"RarMatchesRaPrefix", "http://host/b/archive.rar", kSound, true, false},
+    {"WmvNotBySound", "http://host/b/v.wmv", kSound, false, false},
+    {"WmvWithFlag", "http://host/b/v.wmv", kWmv, true, false},
+    {"ZipWithFlag", "http://host/b/a.zip", kExe, true, false},
+    {"JsWithAllNeverCrawled", "http://host/b/x.js", kAll, true, false},
+    {"RoutingDiscardsLoneEquals", "http://host/b/=", kAll, false, false},
+};
+
+INSTANTIATE_TEST_SUITE_P(Table, Routing, ::testing::ValuesIn(kRouteCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(LinkRouting, DuplicatesIgnoreLetterCase) {
+  Lists l;
+  l.router.RouteLink("http://host/b/x.jpg");
+  l.router.RouteLink("http://host/b/X.JPG");
+  l.router.RouteLink("http://host/b/a.html");
+  l.router.RouteLink("http://host/b/A.HTML");
+  EXPECT_EQ(l.lists.ListBox3.Count(), 1);
+  EXPECT_EQ(l.lists.AnserList.Count(), 1);
+  EXPECT_EQ(l.view.analysisCount, "1");
+}
+
+TEST(LinkRouting, ForbiddenListFiltersOnlyTheNextLevel) {
+  Lists l;
+  l.lists.ListBox2.Add("http://host/b/private/");
+  l.lists.ListBox2.Add("aaa");
+  l.lists.ListBox2.Add("HTTP://HOST/");
+  l.router.RouteLink("http://host/b/private/a.html");
+  l.router.RouteLink("http://host/b/private/a.jpg");
+  l.router.RouteLink("http://host/aaa/x.html");
+  l.router.RouteLink("http://host/x.html");  // the test is case-sensitive
+  EXPECT_EQ(l.lists.AnserList.Lines(), std::vector<std::string>{"http://host/x.html"});
+  EXPECT_EQ(l.lists.ListBox3.Lines(), std::vector<std::string>{"http://host/b/private/a.jpg"});
+}
+
+// With no forbidden entry the count shown is NextCount, which goes on across
+// levels; with one it is the line count of AnserList.
+TEST(LinkRouting, NextCountShownDependsOnForbiddenList) {
+  for (const bool withForbidden : {false, true}) {
+    SCOPED_TRACE(withForbidden ? "with forbidden entry" : "without");
+    Lists l;
+    if (withForbidden) l.lists.ListBox2.Add("nothing-matches");
+    for (const char* page : {"a.html", "b.html", "c.html"}) l.router.RouteLink(std::string("http://h/") + page);
+    l.lists.AnserList.Clear();  // the level advance
+    l.router.RouteLink("http://h/d.html");
+    l.router.RouteLink("http://h/e.html");
+    EXPECT_EQ(l.view.nextCount, withForbidden ? "2" : "5");
+  }
+}
+
+TEST(AnalysisListGuard, TripsOnlyAboveTheLimit) {
+  Lists l;
+  for (int i = 0; i < 20000; ++i) l.lists.ListBox3.Add("http://h/" + std::to_string(i) + ".jpg");
+  l.router.RouteLink("http://h/new.jpg");
+  EXPECT_EQ(l.lists.ListBox3.Count(), 20001);
+  EXPECT_TRUE(l.view.notices.empty());
+  EXPECT_EQ(l.hensu.OverFlag.load(), 0);
+
+  l.router.RouteLink("http://h/0.jpg");  // a duplicate trips it too
+  EXPECT_EQ(l.hensu.OverFlag.load(), 1);
+  ASSERT_EQ(l.view.notices.size(), 1u);
+  EXPECT_EQ(l.view.notices[0], "解析Ｌｉｓｔの行数が 20000行を超えました、解析を中止します。");
+
+  l.router.RouteLink("http://h/later.jpg");
+  l.router.RouteLink("http://h/later.html");  // the next level is not guarded
+  EXPECT_EQ(l.lists.ListBox3.Count(), 20001);
+  EXPECT_EQ(l.view.notices.size(), 1u);
+  EXPECT_EQ(l.view.analysisCount, "20001");
+  EXPECT_EQ(l.lists.AnserList.Count(), 1);
+}
+
+TEST(AnalysisListGuard, NoticeTextHasNoDigitGrouping) {
+  EXPECT_EQ(crawl::OverflowNoticeText(1234567),
+            "解析Ｌｉｓｔの行数が 1234567行を超えました、解析を中止します。");
+}
+
+}  // namespace
+}  // namespace tramo::analysis

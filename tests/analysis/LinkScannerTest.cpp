@@ -1,0 +1,110 @@
+// SPDX-License-Identifier: MIT
+#include "analysis/LinkScanner.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "analysis/LinkRouting.h"
+
+namespace tramo::analysis {
+namespace {
+
+class RecordingRouter : public LinkRouter {
+ public:
+  void RouteLink(const std::string& address) override { addresses.push_back(address); }
+  std::vector<std::string> addresses;
+};
+
+struct ScanCase {
+  const char* name;
+  std::string page;
+  std::vector<std::string> addresses;
+};
+
+void PrintTo(const ScanCase& c, std::ostream* os) { *os << c.name; }
+
+class Scanner : public ::testing::TestWithParam<ScanCase> {};
+
+TEST_P(Scanner, HandsOnExpectedAddresses) {
+  RecordingRouter router;
+  LinkScanner scanner(router);
+  scanner.AnalysePage("http://host/b/c.html", GetParam().page);
+  EXPECT_EQ(router.addresses, GetParam().addresses);
+}
+
+const std::string kB = "http://host/b/";
+
+const ScanCase kScanCases[] = {
+    {"ApostropheValueWithParent", "<img src='../x.jpg'>", {"http://host/x.jpg"}},
+    {"UnquotedValueEndsAtBlank", "<IMG SRC=pic/photo.JPG ALT=x>", {kB + "pic/photo.JPG"}},
+    {"UnderscoreIsPunctuation", "<img src=my_photo.jpg>", {kB + "my"}},
+    {"HighBytesIgnoredInWord", "<img src=\x82\xA0.jpg>", {kB + ".jpg"}},
+    {"UnquotedValueEndsAtGreaterThan", "<a href=x.html>", {kB + "x.html"}},
+    {"OnlyFirstLinkAttributeOfTag", "<img src='a.gif' lowsrc='b.gif'>", {kB + "a.gif"}},
+    {"TwoTagsInOrder", "<a href='a.html'><img src='b.gif'></a>", {kB + "a.html", kB + "b.gif"}},
+    {"FragmentDropsValue", "<a href='page.html#sec'><a href='#top'>", {}},
+    {"LineFeedJoinsWords", "<a\nhref='x.html'>", {}},
+    {"TabJoinsWords", "<a\thref='x.html'>", {}},
+    {"CarriageReturnSeparates", "<a\r\nhref='x.html'>", {kB + "x.html"}},
+    {"BelIsBlank", "<a\x07href='x.html'>", {kB + "x.html"}},
+    {"ApostropheClosesDoubleQuote", "<a href=\"it's.html\">", {kB + "it"}},
+    {"EmptyQuotedKeepsEquals", "<a href=''>", {kB + "="}},
+    {"LineEndAfterEqualsKeepsEquals", "<a href=\r\n'x.html'>", {kB + "="}},
+    {"SearchForEqualsRunsIntoNextTag", "<a href>text</a><img src='x.gif'>", {kB + "x.gif"}},
+    {"DecodedAnglesNest", "<a title=&lt;b&gt; href=x.html>", {kB + "x.html"}},
+    {"QuotedGreaterThanEndsTag", "<img alt='>' src='x.gif'>", {}},
+    {"QuotedTextWithGreaterThan", "<img alt='a > b' src='x.gif'>", {kB + "x.gif"}},
+    {"NumericReferenceIsOneToken", "<a href=&#65;.html>", {kB + "A"}},
+    {"HexReferenceAndLowByte", "<a href=&#x41;><a href=&#322;>", {kB + "A", kB + "B"}},
+    {"UnknownReferenceStaysText", "<a href=&nbsp;x>", {kB + "&nbsp;"}},
+    // The unconverted reference stays text, and its "#" then drops the value.
+    {"UnconvertibleNumberStaysText", "<a href=&#12a;>", {}},
+    {"UnconvertibleNumberIsOneToken", "<a href=&#;x.gif>", {}},
+    {"CommentsAreNotRecognised", "<!-- <a href='old.html'> -->", {kB + "old.html"}},
+    {"ScriptComparisonNests", "if (a < b) x = 1; <img src='c.jpg'>", {kB + "c.jpg"}},
+    {"RefreshContentKeptWhole", "<meta http-equiv='Refresh' content='5;URL=next.html'>",
+     {kB + "5;URL=next.html"}},
+    {"ReferencesInTextOpenNothing", "&lt;img src='x.gif'&gt;", {}},
+    {"UnclosedQuoteAtEnd", "<img src='a.gif", {kB + "a.gif"}},
+    {"BlanksAtEndInsideTag", "<img src   ", {}},
+    {"EmptyPage", "", {}},
+    {"ReferenceWithoutSemicolonAtEnd", "<a href=&amp", {kB + "amp"}},
+    {"UppercaseAbsoluteValue", "<A HREF=\"HTTP://Other/Dir/\">", {"http://Other/Dir"}},
+    {"EveryLinkName",
+     "<body background=a.gif><form action=b.cgi><img dynsrc=c.avi><object codebase=d/>"
+     "<x refresh=e.htm>",
+     {kB + "a.gif", kB + "b.cgi", kB + "c.avi", kB + "d", kB + "e.htm"}},
+};
+
+INSTANTIATE_TEST_SUITE_P(Table, Scanner, ::testing::ValuesIn(kScanCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// A bare line end delivers nothing new, so the scanner sees its previous
+// token again, even one left over from the previous page.
+TEST(LinkScanner, LastTokenCarriesOverToNextPage) {
+  const std::string page = "<\rhref=x.gif>";
+  RecordingRouter fresh;
+  LinkScanner first(fresh);
+  first.AnalysePage("http://host/b/c.html", page);
+  EXPECT_EQ(fresh.addresses, std::vector<std::string>{kB + "x.gif"});
+
+  RecordingRouter reused;
+  LinkScanner second(reused);
+  second.AnalysePage("http://host/b/c.html", "<p>");
+  EXPECT_EQ(second.CurToken(), ">");
+  second.AnalysePage("http://host/b/c.html", page);  // the old ">" closes the tag at once
+  EXPECT_TRUE(reused.addresses.empty());
+}
+
+TEST(LinkScanner, TenMillionOpenAnglesScanWithConstantStack) {
+  RecordingRouter router;
+  LinkScanner scanner(router);
+  std::string page(10'000'000, '<');
+  page += "<img src='deep.jpg'>";
+  scanner.AnalysePage("http://host/b/c.html", page);
+  EXPECT_EQ(router.addresses, std::vector<std::string>{kB + "deep.jpg"});
+}
+
+}  // namespace
+}  // namespace tramo::analysis

@@ -1,0 +1,113 @@
+// SPDX-License-Identifier: MIT
+#include "analysis/UrlResolution.h"
+
+#include <gtest/gtest.h>
+
+#include "analysis/FullPath.h"
+
+namespace tramo::analysis {
+namespace {
+
+struct Case {
+  const char* name;
+  std::string input;
+  std::string expected;
+};
+void PrintTo(const Case& c, std::ostream* os) { *os << c.name; }
+std::string CaseName(const ::testing::TestParamInfo<Case>& info) { return info.param.name; }
+
+class BaseDir : public ::testing::TestWithParam<Case> {};
+TEST_P(BaseDir, Derived) { EXPECT_EQ(SetBaseDir(GetParam().input), GetParam().expected); }
+INSTANTIATE_TEST_SUITE_P(
+    Table, BaseDir,
+    ::testing::Values(
+        Case{"PageInDirectory", "http://host/dir/page.html", "http://host/dir/"},
+        Case{"DirectoryWithSlash", "http://host/dir/", "http://host/dir/"},
+        Case{"DirectoryWithoutSlash", "http://host/dir", "http://host/dir/"},
+        Case{"BareHost", "http://host", "http://host/"},
+        Case{"ScriptIsDirectory", "http://host/cgi/x.cgi", "http://host/cgi/x.cgi/"},
+        Case{"QueryIsDirectory", "http://host/a.php?id=1", "http://host/a.php?id=1/"},
+        Case{"HtmWithTrailingSlash", "http://host/a/index.htm/", "http://host/a/"},
+        Case{"XmlMarker", "http://host/Data.XML", "http://host/"},
+        Case{"XmlMarkerMidPath", "http://host/x.xml/y/z", "http://host/"},
+        Case{"FirstMarkerDecides", "http://host/old.html/new/", "http://host/"},
+        Case{"MarkerInHostName", "http://my.html.host/a/b.html", "http://"},
+        Case{"NoSlashBeforeMarker", "page.html", "page.html/"}),
+    CaseName);
+
+class Resolve : public ::testing::TestWithParam<Case> {};
+TEST_P(Resolve, FromDirectoryB) {
+  EXPECT_EQ(ResolveLink("http://host/b/", GetParam().input), GetParam().expected);
+}
+INSTANTIATE_TEST_SUITE_P(
+    Table, Resolve,
+    ::testing::Values(
+        Case{"Relative", "x.gif", "http://host/b/x.gif"},
+        Case{"DotSlash", "./x.gif", "http://host/b/x.gif"},
+        Case{"Parent", "../x.gif", "http://host/x.gif"},
+        Case{"ParentRemovesHost", "../../x.gif", "http://x.gif"},
+        Case{"ParentAtRootVanishes", "../../../../x.gif", "http://x.gif"},
+        Case{"DotsInside", "a/./b/../c.gif", "http://host/b/a/c.gif"},
+        Case{"LeadingSlashIsRelative", "/img/x.gif", "http://host/b/img/x.gif"},
+        Case{"DoubleLeadingSlash", "//cdn/x.gif", "http://host/b/cdn/x.gif"},
+        Case{"DoubledSeparator", "a//b.gif", "http://host/b/a/b.gif"},
+        Case{"TrailingSlashDropped", "sub/", "http://host/b/sub"},
+        Case{"LoneSlash", "/", "http://host/b/"},
+        Case{"EmptyValue", "", "http://host/b/"},
+        Case{"AbsoluteUpperScheme", "HTTP://Other/Dir/", "http://Other/Dir"},
+        Case{"AbsoluteMixedScheme", "Http://Other", "http://Other"},
+        Case{"AbsoluteWithParent", "http://other/a/../c.html", "http://other/c.html"},
+        Case{"Backslash", "dir\\file.html", "http://host/b/dir/file.html"},
+        Case{"TrailingDot", "x.html.", "http://host/b/x.html"},
+        Case{"OtherSchemeIsRelative", "https://secure/x.html", "http://host/b/https:/secure/x.html"},
+        Case{"QueryKept", "x.gif?v=1", "http://host/b/x.gif?v=1"},
+        Case{"SpaceKept", "a b.jpg", "http://host/b/a b.jpg"},
+        Case{"ThreeDotsIsAName", ".../x.gif", "http://host/b/.../x.gif"},
+        Case{"DeviceNameIsAName", "con/nul.gif", "http://host/b/con/nul.gif"},
+        Case{"SingleTrailingDotOfSegment", "a./x.gif", "http://host/b/a/x.gif"},
+        Case{"TrailingDotsAndSpaces", "x.gif. .", "http://host/b/x.gif"}),
+    CaseName);
+
+class Extension : public ::testing::TestWithParam<Case> {};
+TEST_P(Extension, LastSegmentOnly) {
+  EXPECT_EQ(LastExtension(GetParam().input), GetParam().expected);
+}
+INSTANTIATE_TEST_SUITE_P(Table, Extension,
+                         ::testing::Values(Case{"Plain", "http://host/b/x.gif", ".gif"},
+                                           Case{"NoDotInLastSegment", "http://host/b/sub", ""},
+                                           Case{"BareServer", "http://host.com", ".com"},
+                                           Case{"QueryIsPart", "x.gif?v=1", ".gif?v=1"},
+                                           Case{"LastDotWins", "a.tar.gz", ".gz"},
+                                           Case{"DotBeforeSlash", "a.b/c", ""},
+                                           Case{"NoDot", "abc", ""}),
+                         CaseName);
+
+TEST(UrlResolution, StripTrailingSlashRemovesOneByte) {
+  EXPECT_EQ(StripTrailingSlash("a//"), "a/");
+  EXPECT_EQ(StripTrailingSlash(""), "");
+  EXPECT_EQ(StripTrailingSlash("a"), "a");
+}
+
+TEST(UrlResolution, LongPathsHaveNoLimit) {
+  std::string value;
+  for (int i = 0; i < 200; ++i) value += "segment/";
+  value += "x.gif";
+  const std::string resolved = ResolveLink("http://host/b/", value);
+  EXPECT_EQ(resolved, "http://host/b/" + value);
+  EXPECT_GT(resolved.size(), 259u);
+}
+
+TEST(UrlResolution, ShiftJisTrailByteBackslashBecomesSlash) {
+  // 0x95 0x5C is one double-byte character; its second byte is a "\".
+  EXPECT_EQ(ResolveLink("http://host/b/", "\x95\x5C.jpg"), "http://host/b/\x95/.jpg");
+}
+
+TEST(FullPath, EndsInSeparatorKeepsIt) {
+  EXPECT_EQ(ExpandFullPath("C:\\a\\b\\"), "C:\\a\\b\\");
+  EXPECT_EQ(ExpandFullPath("C:\\a\\..\\"), "C:\\");
+  EXPECT_EQ(ExpandFullPath("C:\\"), "C:\\");
+  EXPECT_EQ(ExpandFullPath("C:\\a\\b\\.."), "C:\\a");
+}
+
+}  // namespace
+}  // namespace tramo::analysis
