@@ -4,6 +4,10 @@
 #include <array>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "analysis/LinkRouting.h"
 #include "analysis/UrlResolution.h"
 #include "platform/IntegerText.h"
@@ -39,7 +43,49 @@ constexpr std::array<uint8_t, 256> MakeClasses() {
 }
 constexpr auto kClass = MakeClasses();
 
-enum Pending : int32_t { kNone = 0, kDoubleQuoted = 1, kSingleQuoted = 2, kRun = 3, kEntity = 4 };
+// Byte classes of the tag shortcut: which bytes need the full token reader.
+enum PlainClass : uint8_t {
+  kPlainWord,
+  kPlainIgnored,
+  kPlainSeparator,
+  kPlainQuote,
+  kPlainEnd,
+  kPlainOther
+};
+
+constexpr std::array<uint8_t, 256> MakePlainClasses() {
+  std::array<uint8_t, 256> plain{};
+  for (int c = 0; c < 256; ++c) {
+    uint8_t k = kPlainOther;
+    switch (kClass[static_cast<size_t>(c)]) {
+      case kWord: k = kPlainWord; break;
+      case kIgnored: k = kPlainIgnored; break;
+      case kQuote: k = kPlainQuote; break;
+      case kBlank: k = kPlainSeparator; break;
+      case kPunctuation: k = c == '>' ? kPlainEnd : (c == '<' ? kPlainOther : kPlainSeparator); break;
+      default: break;  // line end, reference
+    }
+    plain[static_cast<size_t>(c)] = k;
+  }
+  return plain;
+}
+constexpr auto kPlainClass = MakePlainClasses();
+
+// Position of the first double quote or apostrophe in text[pos, end), or end.
+size_t FindQuote(const char* text, size_t pos, size_t end) {
+#if defined(__SSE2__)
+  const __m128i dq = _mm_set1_epi8('"');
+  const __m128i sq = _mm_set1_epi8('\'');
+  for (; pos + 16 <= end; pos += 16) {
+    const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + pos));
+    const int mask =
+        _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(chunk, dq), _mm_cmpeq_epi8(chunk, sq)));
+    if (mask != 0) return pos + static_cast<size_t>(__builtin_ctz(static_cast<unsigned>(mask)));
+  }
+#endif
+  while (pos < end && text[pos] != '"' && text[pos] != '\'') ++pos;
+  return pos;
+}
 
 char Upper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 32) : c; }
 
@@ -51,7 +97,12 @@ bool EqualsUpper(std::string_view token, std::string_view upperName) {
   return true;
 }
 
-bool IsLinkName(std::string_view token) {
+inline __attribute__((always_inline)) bool IsLinkName(std::string_view token) {
+  if (token.size() < 3 || token.size() > 10) return false;
+  switch (Upper(token[0])) {
+    case 'S': case 'H': case 'A': case 'D': case 'L': case 'R': case 'C': case 'B': break;
+    default: return false;
+  }
   switch (token.size()) {
     case 3:
       return EqualsUpper(token, "SRC");
@@ -130,9 +181,11 @@ void LinkScanner::ReadWord() {
   ReadPos = pos;
 }
 
+// The held byte that opens a string, a run or a reference is always read
+// again at once by the next step, so its pending action runs here directly:
+// the same bytes are consumed and the same token results.
 int LinkScanner::NextToken() {
   TokenBuf.clear();
-  PendingKind = kNone;
   for (;;) {
     if (NextChar() == -1) {
       if (!TokenBuf.empty()) {
@@ -141,29 +194,6 @@ int LinkScanner::NextToken() {
       }
       CurToken_.clear();
       return -1;
-    }
-    if (PendingKind != kNone) {
-      switch (PendingKind) {
-        case kDoubleQuoted:
-        case kSingleQuoted:
-          ReadQuoted();
-          if (!TokenBuf.empty()) CurToken_.swap(TokenBuf);
-          PendingKind = kNone;
-          return 0;
-        case kRun:
-          PendingKind = kNone;
-          if (SkipRun() == -1) {
-            // The text ended inside the run: as at the end of the text.
-            CurToken_.clear();
-            return -1;
-          }
-          continue;
-        default:
-          ReadEntity();
-          CurToken_.swap(TokenBuf);
-          PendingKind = kNone;
-          return 0;
-      }
     }
     switch (kClass[CurChar]) {
       case kLineEnd:
@@ -174,15 +204,21 @@ int LinkScanner::NextToken() {
         ReadWord();
         continue;
       case kQuote:
+        if (!TokenBuf.empty()) break;
+        ReadQuoted();
+        if (!TokenBuf.empty()) CurToken_.swap(TokenBuf);
+        return 0;
       case kBlank:
+        if (!TokenBuf.empty()) break;
+        if (SkipRun() == -1) {
+          // The text ended inside the run: as at the end of the text.
+          CurToken_.clear();
+          return -1;
+        }
+        continue;
       case kReference:
-        HoldChar = 1;
-        PendingKind = kClass[CurChar] == kBlank       ? kRun
-                      : kClass[CurChar] == kReference ? kEntity
-                      : CurChar == 0x22               ? kDoubleQuoted
-                                                      : kSingleQuoted;
-        if (TokenBuf.empty()) continue;
-        // one-step hold-back: the byte that ended a word opens the next token
+        if (!TokenBuf.empty()) break;
+        ReadEntity();
         CurToken_.swap(TokenBuf);
         return 0;
       case kPunctuation:
@@ -196,26 +232,28 @@ int LinkScanner::NextToken() {
       default:
         continue;  // ignored: the word goes on across it
     }
+    // one-step hold-back: the byte that ended a word opens the next token
+    HoldChar = 1;
+    CurToken_.swap(TokenBuf);
+    return 0;
   }
 }
 
 int LinkScanner::SkipRun() {
   const unsigned char runChar = CurChar;  // RunChar
   TokenBuf.clear();
-  for (;;) {
-    if (NextChar() == -1) return -1;
-    if (CurChar != runChar) {
-      HoldChar = 1;
-      return 0;
-    }
-  }
+  const char* text = PageText.data();
+  size_t pos = ReadPos;
+  while (pos < TextLen && static_cast<unsigned char>(text[pos]) == runChar) ++pos;
+  ReadPos = pos;
+  // The byte that ended the run is simply read next; at the end nothing is left.
+  return pos == TextLen ? -1 : 0;
 }
 
 int LinkScanner::ReadQuoted() {
   // Either quote byte closes the string, whichever opened it.
   const char* text = PageText.data();
-  size_t pos = ReadPos;
-  while (pos < TextLen && text[pos] != '"' && text[pos] != '\'') ++pos;
+  const size_t pos = FindQuote(text, ReadPos, TextLen);
   TokenBuf.append(text + ReadPos, pos - ReadPos);
   if (pos == TextLen) {
     if (pos > ReadPos) CurChar = static_cast<unsigned char>(text[pos - 1]);
@@ -265,7 +303,54 @@ int LinkScanner::ReadEntity() {
   return 0;
 }
 
+bool LinkScanner::SkipPlainTag() {
+  const char* text = PageText.data();
+  const auto plain = [text](size_t at) { return kPlainClass[static_cast<unsigned char>(text[at])]; };
+  size_t pos = ReadPos;
+  while (pos < TextLen) {
+    switch (plain(pos)) {
+      case kPlainWord: {
+        const size_t start = pos;
+        while (pos < TextLen && plain(pos) == kPlainWord) ++pos;
+        if (pos < TextLen && plain(pos) == kPlainIgnored) {
+          // The word runs on across ignored bytes: let the token reader judge it.
+          size_t next = pos;
+          while (next < TextLen && plain(next) == kPlainIgnored) ++next;
+          if (next < TextLen && plain(next) == kPlainWord) return false;
+        }
+        const size_t length = pos - start;
+        if (length >= 3 && length <= 10 && IsLinkName({text + start, length})) return false;
+        continue;
+      }
+      case kPlainIgnored:
+      case kPlainSeparator:
+        ++pos;
+        continue;
+      case kPlainQuote: {
+        const size_t close = FindQuote(text, pos + 1, TextLen);
+        if (close == TextLen) return false;
+        const std::string_view quoted(text + pos + 1, close - pos - 1);
+        // An empty string repeats the previous token; "<", ">" and names act.
+        if (quoted.empty() || quoted == "<" || quoted == ">" || IsLinkName(quoted)) return false;
+        pos = close + 1;
+        continue;
+      }
+      case kPlainEnd:
+        ReadPos = pos + 1;
+        CurChar = '>';
+        CurToken_.assign(1, '>');
+        return true;
+      default:
+        return false;  // "<", "&" or a line end: leave it to the token reader
+    }
+  }
+  return false;
+}
+
 int LinkScanner::ScanTag() {
+  // Most tags hold no link name, no nesting and no reference: such a tag
+  // yields nothing but its closing ">", which is found without tokens.
+  if (HoldChar == 0 && SkipPlainTag()) return 0;
   // Each "<" token opens one more level; ">" or a taken value closes one.
   size_t depth = 1;
   for (;;) {

@@ -43,16 +43,18 @@ class LinkScanner {
   void TakeValue();
   // Reads a run of word and ignored bytes into TokenBuf; stops before any other byte.
   void ReadWord();
+  // Passes over a tag that the token reader would end at its ">" having
+  // taken nothing, leaving the same state; false (nothing read) otherwise.
+  bool SkipPlainTag();
 
   LinkRouter& router_;
   std::string_view PageText;
   size_t ReadPos = 0;  // bytes read so far: 1-based position of the byte last read
   size_t TextLen = 0;
   int32_t HoldChar = 0;
-  unsigned char CurChar = 0;
+  unsigned char CurChar = 0;  // RunChar is the CurChar a blank run starts with
   std::string TokenBuf;
   std::string CurToken_;
-  int32_t PendingKind = 0;
   std::string BaseDir_;
 };
 

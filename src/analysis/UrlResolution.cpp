@@ -68,7 +68,35 @@ std::string ResolveLink(std::string_view baseDir, std::string_view value) {
   return NormaliseUrl(address);
 }
 
+namespace {
+// True when the expansion would change nothing: no "\\", no empty, "." or
+// ".." segment, no segment ending in ".", no trailing space. Most links are.
+bool AlreadyExpanded(std::string_view path) {
+  size_t start = 0;
+  while (start < path.size()) {
+    size_t end = path.find('/', start);
+    const bool last = end == std::string_view::npos;
+    if (last) end = path.size();
+    const std::string_view segment = path.substr(start, end - start);
+    if (segment.empty() || segment.back() == '.' || segment.find('\\') != std::string_view::npos) {
+      return false;
+    }
+    if (last && segment.back() == ' ') return false;
+    start = end + 1;
+  }
+  return true;
+}
+}  // namespace
+
 std::string NormaliseUrl(std::string_view address) {
+  const std::string_view rest = address.size() > 7 ? address.substr(7) : std::string_view();
+  if (AlreadyExpanded(rest)) {
+    std::string out;
+    out.reserve(7 + rest.size());
+    out = "http://";
+    out += rest;
+    return out;
+  }
   // The scheme part (seven bytes) becomes the drive root; the rest is a path.
   std::string path = "C:\\";
   if (address.size() > 7) path.append(address.substr(7));

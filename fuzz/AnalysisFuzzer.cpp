@@ -1,0 +1,58 @@
+// SPDX-License-Identifier: MIT
+// Scanner, resolution and routing over arbitrary bytes, into real lists.
+// Input: one byte of option flags, the page address after "http://" up to the
+// first LF, then the page text.
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "analysis/FullPath.h"
+#include "analysis/LinkRouting.h"
+#include "analysis/LinkScanner.h"
+#include "analysis/UrlResolution.h"
+#include "crawl/CrawlView.h"
+#include "crawl/Hensu.h"
+#include "platform/LockedUiThread.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  using namespace tramo;
+  if (size == 0) return 0;
+  const uint8_t flags = data[0];
+  std::string_view rest(reinterpret_cast<const char*>(data + 1), size - 1);
+  const size_t lf = rest.find('\n');
+  const std::string pageUrl =
+      "http://" + std::string(rest.substr(0, lf == std::string_view::npos ? 0 : lf));
+  const std::string_view page = lf == std::string_view::npos ? rest : rest.substr(lf + 1);
+
+  crawl::Hensu hensu;
+  hensu.ListLimit = 40;  // small, so the guard trips now and then
+  hensu.ExtAll = flags & 1;
+  hensu.ExtGifBmpPdf = (flags >> 1) & 1;
+  hensu.ExtHtmXls = (flags >> 2) & 1;
+  hensu.ExtSound = (flags >> 3) & 1;
+  crawl::CrawlLists lists;
+  if (flags & 0x10) lists.ListBox2.Add("a");
+  if (flags & 0x20) lists.ListBox2.Add("");
+  platform::LockedUiThread ui;
+  crawl::NullCrawlView view;
+  crawl::CrawlContext ctx{hensu, lists, ui, view};
+  analysis::CrawlLinkRouter router(ctx);
+  analysis::LinkScanner scanner(router);
+  scanner.AnalysePage(pageUrl, page);
+  if (flags & 0x40) scanner.AnalysePage(pageUrl, page);  // state carried over
+  for (const std::string& line : lists.AnserList.Lines()) {
+    if (line.compare(0, 7, "http://") != 0) __builtin_trap();
+  }
+  if (lists.ListBox3.Count() > hensu.ListLimit + 1) __builtin_trap();
+
+  // The shortcut for addresses that need no expansion must agree with the expansion.
+  const std::string address = "http://" + std::string(page.substr(0, 64));
+  std::string path = "C:\\" + address.substr(7);
+  for (char& c : path) c = c == '/' ? '\\' : c;
+  std::string expanded = "http://" + analysis::ExpandFullPath(path).substr(3);
+  for (size_t i = 7; i < expanded.size(); ++i) expanded[i] = expanded[i] == '\\' ? '/' : expanded[i];
+  if (analysis::NormaliseUrl(address) != expanded) __builtin_trap();
+  return 0;
+}
