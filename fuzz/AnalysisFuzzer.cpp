@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "analysis/FullPath.h"
 #include "analysis/LinkRouting.h"
@@ -46,6 +47,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (line.compare(0, 7, "http://") != 0) __builtin_trap();
   }
   if (lists.ListBox3.Count() > hensu.ListLimit + 1) __builtin_trap();
+
+  // The tag shortcut must hand on the same addresses and leave the same token.
+  struct Recorder : analysis::LinkRouter {
+    void RouteLink(const std::string& address) override { seen.push_back(address); }
+    std::vector<std::string> seen;
+  } fast, slow;
+  analysis::LinkScanner fastScanner(fast), slowScanner(slow);
+  slowScanner.SetTagShortcut(false);
+  for (int pass = 0; pass < 2; ++pass) {
+    fastScanner.AnalysePage(pageUrl, page);
+    slowScanner.AnalysePage(pageUrl, page);
+    if (fast.seen != slow.seen || fastScanner.CurToken() != slowScanner.CurToken()) __builtin_trap();
+  }
 
   // The shortcut for addresses that need no expansion must agree with the expansion.
   const std::string address = "http://" + std::string(page.substr(0, 64));

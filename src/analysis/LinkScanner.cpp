@@ -350,7 +350,7 @@ bool LinkScanner::SkipPlainTag() {
 int LinkScanner::ScanTag() {
   // Most tags hold no link name, no nesting and no reference: such a tag
   // yields nothing but its closing ">", which is found without tokens.
-  if (HoldChar == 0 && SkipPlainTag()) return 0;
+  if (tagShortcut_ && HoldChar == 0 && SkipPlainTag()) return 0;
   // Each "<" token opens one more level; ">" or a taken value closes one.
   size_t depth = 1;
   for (;;) {

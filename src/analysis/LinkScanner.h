@@ -31,6 +31,8 @@ class LinkScanner {
   void AnalysePage(std::string_view pageUrl, std::string_view pageText);
 
   const std::string& BaseDir() const { return BaseDir_; }
+  // The tag shortcut changes speed only; the fuzzer compares both ways.
+  void SetTagShortcut(bool enabled) { tagShortcut_ = enabled; }
   const std::string& CurToken() const { return CurToken_; }
 
  private:
@@ -56,6 +58,7 @@ class LinkScanner {
   std::string TokenBuf;
   std::string CurToken_;
   std::string BaseDir_;
+  bool tagShortcut_ = true;
 };
 
 }  // namespace tramo::analysis

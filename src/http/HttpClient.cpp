@@ -1,0 +1,382 @@
+// SPDX-License-Identifier: MIT
+#include "http/HttpClient.h"
+
+#include <climits>
+#include <cstdio>
+#include <filesystem>
+#include <memory>
+#include <stdexcept>
+
+#include "http/UUEncode.h"
+#include "http/UrlEncode.h"
+#include "platform/IntegerText.h"
+
+namespace tramo::http {
+
+namespace {
+
+// Field n (1-based) of `text` separated by `c`: after the (n-1)-th c, before the n-th.
+std::string Field(const std::string& text, char c, int n) {
+  size_t start = 0;
+  for (int i = 1; i < n; ++i) {
+    const size_t at = text.find(c, start);
+    if (at == std::string::npos) return {};
+    start = at + 1;
+  }
+  const size_t end = text.find(c, start);
+  return text.substr(start, end == std::string::npos ? std::string::npos : end - start);
+}
+
+std::string Upper(std::string text) {
+  for (char& ch : text) {
+    if (ch >= 'a' && ch <= 'z') ch = static_cast<char>(ch - 32);
+  }
+  return text;
+}
+
+std::string Lower(std::string text) {
+  for (char& ch : text) {
+    if (ch >= 'A' && ch <= 'Z') ch = static_cast<char>(ch + 32);
+  }
+  return text;
+}
+
+std::string WithoutLineEnd(std::string line) {
+  while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) line.pop_back();
+  return line;
+}
+
+bool IsControlOrSpace(unsigned char b) { return b <= 0x20 || b == 0x7F; }
+
+const char* RequestWord(CmdType command) {
+  switch (command) {
+    case CmdType::cmdGet: return "GET ";
+    case CmdType::cmdOptions: return "OPTIONS ";
+    case CmdType::cmdHead: return "HEAD ";
+    case CmdType::cmdPost: return "POST ";
+    case CmdType::cmdPut: return "PUT ";
+    case CmdType::cmdPatch: return "PATCH ";
+    case CmdType::cmdCopy: return "COPY ";
+    case CmdType::cmdMove: return "MOVE ";
+    case CmdType::cmdDelete: return "DELETE ";
+    case CmdType::cmdLink: return "LINK ";
+    case CmdType::cmdUnlink: return "UNLINK ";
+    case CmdType::cmdTrace: return "TRACE ";
+  }
+  return "GET ";
+}
+
+bool SendsBody(CmdType c) {
+  return c == CmdType::cmdPost || c == CmdType::cmdPut || c == CmdType::cmdPatch || c == CmdType::cmdTrace;
+}
+
+bool AnnouncesLength(CmdType c) {
+  return SendsBody(c) || c == CmdType::cmdLink || c == CmdType::cmdUnlink;
+}
+
+// Restores the socket layer's phase limit however the header read ends.
+class PhaseLimitReset {
+ public:
+  explicit PhaseLimitReset(std::function<void()> reset) : reset_(std::move(reset)) {}
+  ~PhaseLimitReset() { reset_(); }
+
+ private:
+  std::function<void()> reset_;
+};
+
+}  // namespace
+
+std::string EncodeRequestTarget(const std::string& text) {
+  static constexpr char kHex[] = "0123456789ABCDEF";
+  std::string out;
+  out.reserve(text.size());
+  for (const char c : text) {
+    const auto b = static_cast<unsigned char>(c);
+    if (IsControlOrSpace(b)) {
+      out += '%';
+      out += kHex[b >> 4];
+      out += kHex[b & 15];
+    } else {
+      out += c;
+    }
+  }
+  return out;
+}
+
+THttpClient::THttpClient() = default;
+
+THttpClient::~THttpClient() = default;
+
+void THttpClient::Abort() {
+  WaitDone = true;
+  Cancel();
+}
+
+void THttpClient::Run(CmdType command, const std::string& url) {
+  URL = url;
+  CurrentCommand = command;
+  DoRequest();
+}
+
+void THttpClient::Get(const std::string& url) { Run(CmdType::cmdGet, url); }
+void THttpClient::Options(const std::string& url) { Run(CmdType::cmdOptions, url); }
+void THttpClient::Head(const std::string& url) { Run(CmdType::cmdHead, url); }
+void THttpClient::Delete(const std::string& url) { Run(CmdType::cmdDelete, url); }
+
+void THttpClient::Post(const std::string& url, const std::string& data) {
+  if (OutputFileMode) {
+    RequestData = data;
+  } else {
+    TUrlEncoder encoder;
+    encoder.InputString = data;
+    RequestData = encoder.Encode();
+  }
+  Run(CmdType::cmdPost, url);
+}
+
+void THttpClient::Put(const std::string& url, const std::string& data) {
+  RequestData = data;
+  Run(CmdType::cmdPut, url);
+}
+
+void THttpClient::Patch(const std::string& url, const std::string& data) {
+  RequestData = data;
+  Run(CmdType::cmdPatch, url);
+}
+
+void THttpClient::Trace(const std::string& url, const std::string& data) {
+  RequestData = data;
+  Run(CmdType::cmdTrace, url);
+}
+
+void THttpClient::Copy(const std::string& url, const std::string& destination) {
+  RequestArgument = destination;
+  Run(CmdType::cmdCopy, url);
+}
+
+void THttpClient::Move(const std::string& url, const std::string& destination) {
+  RequestArgument = destination;
+  Run(CmdType::cmdMove, url);
+}
+
+void THttpClient::Link(const std::string& url, const std::string& link) {
+  RequestArgument = link;
+  RequestData = "Send.dat";
+  Run(CmdType::cmdLink, url);
+}
+
+void THttpClient::Unlink(const std::string& url, const std::string& link) {
+  RequestArgument = link;
+  RequestData = "Send.dat";
+  Run(CmdType::cmdUnlink, url);
+}
+
+void THttpClient::ParseURL() {
+  if (URL.empty()) throw std::runtime_error("Empty URL");
+  if (Port == 0) Port = 80;
+
+  RequestPath.clear();
+  if (URL.find("//") != std::string::npos) {
+    size_t slash = std::string::npos;
+    size_t from = 0;
+    for (int i = 0; i < 3; ++i) {
+      slash = URL.find('/', from);
+      if (slash == std::string::npos) break;
+      from = slash + 1;
+    }
+    if (slash != std::string::npos) RequestPath = URL.substr(slash, 256);
+  } else if (const size_t slash = URL.find('/'); slash != std::string::npos) {
+    RequestPath = URL.substr(slash, 256);
+  }
+
+  if (URL.find(':') != std::string::npos) {
+    const std::string scheme = Lower(Field(URL, ':', 1));
+    if (scheme == "gopher") {
+      Port = 70;
+    } else if (scheme == "ftp") {
+      Port = 21;
+    } else if (scheme == "https") {
+      throw std::runtime_error("HTTP Secure Socket is not supported");
+    } else {
+      Port = 80;
+    }
+  }
+
+  std::string host;
+  if (URL.find("//") != std::string::npos) {
+    host = Field(URL, '/', 3);
+  } else if (!URL.empty() && URL[0] == '/') {
+    host.clear();
+  } else {
+    host = Field(URL, '/', 1);
+  }
+  if (const size_t colon = host.find(':'); colon != std::string::npos) {
+    const std::string portText = Field(host, ':', 2);
+    const auto port = platform::ParseInt32(portText);
+    if (!port) throw std::invalid_argument("'" + portText + "' is not a valid integer value");
+    Port = *port;
+    host.resize(colon);
+  }
+  if (!host.empty()) Host = host;
+  if (RequestPath.empty()) {
+    RequestPath = "/";
+    URL += "/";
+  }
+}
+
+void THttpClient::BuildRequestHeader() {
+  RequestHeaders.Clear();
+  // Link values may hold line breaks: they must not become header lines.
+  const std::string target = EncodeRequestTarget(Proxy.empty() ? RequestPath : URL);
+  std::string hostLine;
+  for (const char c : Host) {
+    if (!IsControlOrSpace(static_cast<unsigned char>(c))) hostLine += c;
+  }
+  RequestHeaders.Add(RequestWord(CurrentCommand) + target + " HTTP/1.0");
+  if (!Proxy.empty()) {
+    RequestHeaders.Add("Proxy-Connection: Keep-Alive");
+    RequestHeaders.Add("Host: " + hostLine);
+  }
+  RequestHeaders.SetHeader("Host", hostLine);
+  RequestHeaders.Add("Accept: www/source, text/html, video/mpeg, image/jpeg, image/x-tiff");
+  RequestHeaders.Add("Accept: image/x-rgb, image/x-xbm, image/gif, */*, application/postscript");
+  if (!HeaderInfo.LocalProgram.empty()) RequestHeaders.SetHeader("User-Agent", HeaderInfo.LocalProgram);
+  if (!HeaderInfo.LocalMailAddress.empty()) RequestHeaders.SetHeader("From", HeaderInfo.LocalMailAddress);
+  if (!HeaderInfo.Cookie.empty()) RequestHeaders.SetHeader("Cookie", HeaderInfo.Cookie);
+  if (!HeaderInfo.Referer.empty()) RequestHeaders.SetHeader("Referer", HeaderInfo.Referer);
+  if (!HeaderInfo.UserId.empty() && !HeaderInfo.Password.empty()) {
+    RequestHeaders.SetHeader("Authorization",
+                             "Basic " + Base64Unbroken(HeaderInfo.UserId + ":" + HeaderInfo.Password));
+  }
+  RequestHeaders.Add("Content-type: application/x-www-form-urlencoded");
+  if (CurrentCommand == CmdType::cmdCopy || CurrentCommand == CmdType::cmdMove) {
+    RequestHeaders.Add("URI-header: " + RequestArgument);
+  } else if (CurrentCommand == CmdType::cmdLink || CurrentCommand == CmdType::cmdUnlink) {
+    RequestHeaders.Add("Link: " + RequestArgument);
+  }
+  if (AnnouncesLength(CurrentCommand)) {
+    uintmax_t length = RequestData.size();
+    if (OutputFileMode) {
+      std::error_code error;
+      length = std::filesystem::file_size(RequestData, error);
+      if (error) throw std::runtime_error("Cannot open file \"" + RequestData + "\"");
+    }
+    RequestHeaders.Add("Content-Length: " + std::to_string(length));
+  }
+}
+
+void THttpClient::SendRequest() {
+  Write(RequestHeaders.Text());
+  Writeln("");
+  if (SendsBody(CurrentCommand)) {
+    if (OutputFileMode) {
+      SendFile(RequestData);
+    } else {
+      Write(RequestData);
+    }
+  }
+}
+
+void THttpClient::ReadResponseHeader() {
+  ExpectedBytes = 0;
+  ReceivedCookie.clear();
+  locationInResponse_ = false;
+  std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(nullptr, &std::fclose);
+  if (OutputFileMode) {
+    file.reset(std::fopen(Header.c_str(), "wb"));
+    if (!file) throw std::runtime_error("Cannot create file \"" + Header + "\"");
+  } else {
+    Header.clear();
+  }
+  const auto store = [&](const std::string& line) {
+    if (file) {
+      std::fwrite(line.data(), 1, line.size(), file.get());
+    } else {
+      Header += line;
+    }
+  };
+
+  std::string line = ReadLn();
+  if (!line.empty()) {
+    const auto code = platform::ParseInt32(Field(WithoutLineEnd(line), ' ', 2));
+    ReplyCode = static_cast<int16_t>(code && *code >= 0 ? *code : 0);
+  }
+  store(line);
+
+  // The rest of the header has one time-out window, however it trickles in.
+  PhaseLimitReset reset([this] { SetPhaseLimit(std::nullopt); });
+  if (TimeOut > 0) SetPhaseLimit(TThreadTimer::Clock::now() + std::chrono::milliseconds(TimeOut));
+  int lines = 1;
+  size_t bytes = line.size();
+  do {
+    line = ReadLn();
+    if (++lines > kMaxHeaderLines || (bytes += line.size()) > kMaxHeaderBytes) {
+      throw EAbortError("Socket readln aborted");
+    }
+    const std::string name = Upper(Field(line, ' ', 1));
+    if (name == "SET-COOKIE:") {
+      ReceivedCookie = line.size() > 12 ? WithoutLineEnd(line).substr(12, 256) : std::string();
+    } else if (name == "LOCATION:") {
+      Location = line.size() > 10 ? WithoutLineEnd(line).substr(10, 256) : std::string();
+      locationInResponse_ = true;
+    } else if (name == "CONTENT-LENGTH:") {
+      const size_t digits = line.find_first_of("0123456789", name.size());
+      int64_t value = 0;
+      for (size_t i = digits; i != std::string::npos && i < line.size() && line[i] >= '0' && line[i] <= '9'; ++i) {
+        value = std::min<int64_t>(value * 10 + (line[i] - '0'), INT32_MAX);
+      }
+      ExpectedBytes = static_cast<int32_t>(value);
+    }
+    store(line);
+  } while (!(line.empty() || line == "\n" || line == "\r\n"));
+}
+
+void THttpClient::DoRequest() {
+  int redirections = 0;
+  for (;;) {
+    ParseURL();
+    BuildRequestHeader();
+    if (OnAboutToSend) OnAboutToSend(*this);
+    bool follow = false;
+    try {
+      Connect();
+      SendRequest();
+      ReplyCode = 0;
+      ReadResponseHeader();
+      if (InputFileMode) {
+        CaptureFile(Body);
+      } else {
+        CaptureString(Body, -1);
+      }
+      const int code = ReplyCode;
+      // 303, 307 and 308 are followed like 302 when they name a location.
+      follow = (code >= 300 && code <= 302) ||
+               ((code == 303 || code == 307 || code == 308) && locationInResponse_);
+      if (code < 299) {
+        if (OnSuccess) OnSuccess(CurrentCommand);
+        ReportStatus(2, "Transaction Completed");
+      } else if (code > 399) {
+        if (OnFailure) OnFailure(CurrentCommand);
+      } else if (follow) {
+        URL = Location;
+      }
+    } catch (...) {
+      Disconnect();
+      throw;
+    }
+    Disconnect();
+
+    if (follow) {
+      if (++redirections > kMaxRedirections) throw ESockError("Too many redirections");
+      bool handled = false;
+      if (!ReceivedCookie.empty()) HeaderInfo.Cookie = ReceivedCookie;
+      if (OnRedirect) OnRedirect(handled);
+      if (handled) return;
+      if (URL.find('/') == std::string::npos) URL = "http://" + Host + "/" + URL;
+    }
+    if (ReplyCode == 401 && OnAuthenticationNeeded) OnAuthenticationNeeded(*this);
+    if (!follow) return;
+  }
+}
+
+}  // namespace tramo::http

@@ -1,0 +1,114 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+
+// THttpClient: one HTTP/1.0 request per call (RFC 1945), directly or
+// through a proxy. It splits the URL, builds the request header, connects,
+// sends, reads the response header line by line, receives the body until the
+// server closes, reports success or failure by the status code, disconnects,
+// and follows redirections with the new location. Any status is a normal
+// return; failures are exceptions.
+//
+// A hostile server cannot hold or flood it: at most 20 redirections, a body
+// of at most 64 MiB, a header of at most 1,000 lines and 1 MiB that must
+// arrive within one time-out window, and no control byte or space of a URL
+// ever reaches the request line or the Host line.
+//
+// One request at a time per object, on the calling thread; Abort may come
+// from any thread.
+
+#include <cstdint>
+#include <functional>
+#include <string>
+
+#include "http/ExtStrings.h"
+#include "http/SockClient.h"
+
+namespace tramo::http {
+
+enum class CmdType : uint8_t {
+  cmdGet = 0,
+  cmdOptions = 1,
+  cmdHead = 2,
+  cmdPost = 3,
+  cmdPut = 4,
+  cmdPatch = 5,
+  cmdCopy = 6,
+  cmdMove = 7,
+  cmdDelete = 8,
+  cmdLink = 9,
+  cmdUnlink = 10,
+  cmdTrace = 11,
+};
+
+class THeaderInfo {
+ public:
+  std::string LocalMailAddress;
+  std::string LocalProgram;
+  std::string Cookie;
+  std::string Referer;
+  std::string UserId;
+  std::string Password;
+};
+
+class THttpClient : public TSockClient {
+ public:
+  using TResultEvent = std::function<void(CmdType cmd)>;
+
+  THttpClient();
+  ~THttpClient() override;
+
+  void Abort() override;
+
+  void Get(const std::string& url);
+  void Options(const std::string& url);
+  void Head(const std::string& url);
+  void Delete(const std::string& url);
+  void Post(const std::string& url, const std::string& data);
+  void Put(const std::string& url, const std::string& data);
+  void Patch(const std::string& url, const std::string& data);
+  void Trace(const std::string& url, const std::string& data);
+  void Copy(const std::string& url, const std::string& destination);
+  void Move(const std::string& url, const std::string& destination);
+  void Link(const std::string& url, const std::string& link);
+  void Unlink(const std::string& url, const std::string& link);
+
+  std::string Body = "Default.htm";
+  std::string Header = "Head.txt";
+  std::string RequestPath;
+  TExStringList RequestHeaders;
+  std::string Location;
+  THeaderInfo HeaderInfo;
+  std::string ReceivedCookie;
+  bool InputFileMode = false;
+  bool OutputFileMode = false;
+  std::string RequestData;
+  std::string RequestArgument;
+  std::string URL;
+  CmdType CurrentCommand = CmdType::cmdGet;
+
+  TResultEvent OnSuccess;
+  TResultEvent OnFailure;
+  TNotifyEvent OnAboutToSend;
+  THandlerEvent OnRedirect;
+  TNotifyEvent OnAuthenticationNeeded;
+
+  static constexpr int kMaxRedirections = 20;
+  static constexpr int kMaxHeaderLines = 1000;
+  static constexpr size_t kMaxHeaderBytes = 1u << 20;
+
+ protected:
+  virtual void DoRequest();
+  virtual void ParseURL();
+  virtual void BuildRequestHeader();
+  virtual void ReadResponseHeader();
+  virtual void SendRequest();
+
+ private:
+  void Run(CmdType command, const std::string& url);
+  bool locationInResponse_ = false;  // the last response carried a Location line
+};
+
+// `text` with every control byte, space and DEL written as "%XX".
+std::string EncodeRequestTarget(const std::string& text);
+
+}  // namespace tramo::http

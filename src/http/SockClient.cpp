@@ -1,0 +1,695 @@
+// SPDX-License-Identifier: MIT
+#include "http/SockClient.h"
+
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <netdb.h>
+#include <poll.h>
+#include <sys/eventfd.h>
+#include <sys/resource.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <mutex>
+
+namespace tramo::http {
+
+namespace {
+
+std::atomic<int> gStartCount{0};
+
+struct ErrorText {
+  uint16_t code;
+  const char* text;
+};
+
+constexpr ErrorText kErrorTexts[] = {
+    {10004, "Interrupted system call"},
+    {10009, "Bad file number"},
+    {10013, "Permission denied"},
+    {10014, "Bad address"},
+    {10022, "Invalid argument"},
+    {10024, "Too many open files"},
+    {10035, "Operation would block"},
+    {10036, "Operation now in progress"},
+    {10037, "Operation already in progress"},
+    {10038, "Socket operation on non-socket"},
+    {10039, "Destination address required"},
+    {10040, "Message too long"},
+    {10041, "Wrong protocol type for socket"},
+    {10042, "Bad protocol option"},
+    {10043, "Protocol not supported"},
+    {10044, "Socket type not supported"},
+    {10045, "Operation not supported on socket"},
+    {10046, "Protocol family not supported"},
+    {10047, "Address family not supported by protocol family"},
+    {10048, "Address already in use"},
+    {10049, "Can't assign requested address"},
+    {10050, "Network is down"},
+    {10051, "Network is unreachable"},
+    {10052, "Network dropped connection or reset"},
+    {10053, "Software caused connection abort"},
+    {10054, "Connection reset by peer"},
+    {10055, "No buffer space available"},
+    {10056, "Socket is already connected"},
+    {10057, "Socket is not connected"},
+    {10058, "Can't send after socket shutdown"},
+    {10059, "Too many references, can't splice"},
+    {10060, "Connection timed out"},
+    {10061, "Connection refused"},
+    {10062, "Too many levels of symbolic links"},
+    {10063, "File name too long"},
+    {10064, "Host is down"},
+    {10065, "No route to Host"},
+    {10066, "Directory not empty"},
+    {10067, "Too many processes"},
+    {10068, "Too many users"},
+    {10069, "Disc quota exceeded"},
+    {10070, "Stale NFS file handle"},
+    {10071, "Too many levels of remote in path"},
+    {10091, "Network subsystem is unavailable"},
+    {10092, "Incompatible version of WINSOCK.DLL"},
+    {10093, "Successful WSAStartup not yet performed"},
+    {11001, "Host not found"},
+    {11002, "Non-Authoritative Host not found"},
+    {11003, "Non-Recoverable error: FORMERR, REFUSED, NOTIMP"},
+    {11004, "Valid name, no data record of requested type"},
+    {0, "Unrecognized error code"},
+};
+
+// Stops the phase's timer however the operation ends.
+class TimerStop {
+ public:
+  explicit TimerStop(std::function<void()> stop) : stop_(std::move(stop)) {}
+  ~TimerStop() { stop_(); }
+
+ private:
+  std::function<void()> stop_;
+};
+
+}  // namespace
+
+uint16_t WinsockCode(int error) {
+  switch (error) {
+    case 0: return 0;
+    case EINTR: return 10004;
+    case EBADF: return 10009;
+    case EACCES: return 10013;
+    case EFAULT: return 10014;
+    case EINVAL: return 10022;
+    case EMFILE: return 10024;
+    case EAGAIN: return 10035;
+    case EINPROGRESS: return 10036;
+    case EALREADY: return 10037;
+    case ENOTSOCK: return 10038;
+    case EDESTADDRREQ: return 10039;
+    case EMSGSIZE: return 10040;
+    case EPROTOTYPE: return 10041;
+    case ENOPROTOOPT: return 10042;
+    case EPROTONOSUPPORT: return 10043;
+    case ESOCKTNOSUPPORT: return 10044;
+    case EOPNOTSUPP: return 10045;
+    case EPFNOSUPPORT: return 10046;
+    case EAFNOSUPPORT: return 10047;
+    case EADDRINUSE: return 10048;
+    case EADDRNOTAVAIL: return 10049;
+    case ENETDOWN: return 10050;
+    case ENETUNREACH: return 10051;
+    case ENETRESET: return 10052;
+    case ECONNABORTED: return 10053;
+    case ECONNRESET: return 10054;
+    case ENOBUFS: return 10055;
+    case EISCONN: return 10056;
+    case ENOTCONN: return 10057;
+    case ESHUTDOWN: case EPIPE: return 10058;
+    case ETOOMANYREFS: return 10059;
+    case ETIMEDOUT: return 10060;
+    case ECONNREFUSED: return 10061;
+    case ELOOP: return 10062;
+    case ENAMETOOLONG: return 10063;
+    case EHOSTDOWN: return 10064;
+    case EHOSTUNREACH: return 10065;
+    case ENOTEMPTY: return 10066;
+    case EUSERS: return 10068;
+    case EDQUOT: return 10069;
+    case ESTALE: return 10070;
+    case EREMOTE: return 10071;
+    default: return static_cast<uint16_t>(10100 + error % 900);  // not in the table: "Unknown Error No."
+  }
+}
+
+// ---- TThreadTimer ----
+
+void TThreadTimer::SetInterval(uint32_t ms) {
+  if (ms == Interval_) return;
+  Interval_ = ms;
+  UpdateTimer();
+}
+
+void TThreadTimer::SetEnabled(bool enabled) {
+  if (enabled == Enabled_) return;
+  Enabled_ = enabled;
+  UpdateTimer();
+}
+
+void TThreadTimer::SetOnTimer(std::function<void()> onTimer) {
+  OnTimer = std::move(onTimer);
+  UpdateTimer();
+}
+
+void TThreadTimer::UpdateTimer() {
+  deadline_.reset();
+  if (Interval_ != 0 && Enabled_ && OnTimer) deadline_ = Clock::now() + std::chrono::milliseconds(Interval_);
+}
+
+void TThreadTimer::FireTimer() {
+  if (OnTimer) OnTimer();
+}
+
+// ---- TSockClient ----
+
+struct TSockClient::Lookup {
+  std::mutex mutex;
+  bool done = false;     // guarded by mutex
+  in_addr_t address = 0;  // guarded by mutex; 0: not found
+  int doneFd = -1;       // eventfd, written once when done; closed by the owner
+  ~Lookup() {
+    if (doneFd >= 0) ::close(doneFd);
+  }
+};
+
+TSockClient::TSockClient() {
+  ReportStatus(8, "Create");
+  Proxy.clear();
+  TimeoutTimer.SetEnabled(false);
+  TimeoutTimer.SetOnTimer([this] { TimerFired(); });
+  TimeOut = 0;
+  wakeFd_ = ::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
+  InitWinsock();
+}
+
+TSockClient::~TSockClient() {
+  destroying_ = true;  // handlers may already be gone: report nothing from here on
+  ReportStatus(8, "Destroy");
+  TSockClient::Abort();
+  Cancel();
+  ShuttingDown = true;
+  try {
+    RequestCloseSocket();
+  } catch (const std::exception&) {
+    // closing cannot be reported any more
+  }
+  for (auto& lookup : lookups_) lookup.second.join();
+  if (wakeFd_ >= 0) ::close(wakeFd_);
+  gStartCount.fetch_sub(1);
+}
+
+void TSockClient::InitWinsock() {
+  ReportStatus(8, "Initializing Winsock");
+  const bool first = gStartCount.fetch_add(1) == 0;
+  if (first) {
+    rlimit files{};
+    ::getrlimit(RLIMIT_NOFILE, &files);
+    WinsockInfo = {"Version= 1.1",
+                   "High Version= 2.2",
+                   "Description= POSIX sockets",
+                   "System= Running",
+                   "Max Sockets= " + std::to_string(files.rlim_cur),
+                   "Max Udp pack size= 65507"};
+  }
+  try {
+    if (wakeFd_ < 0) throw ESockError("no wake-up descriptor");
+    OpenSocket(true);
+  } catch (const std::exception&) {
+    gStartCount.fetch_sub(1);
+    throw ESockError("Initializaton of windows sockets failed");
+  }
+}
+
+void TSockClient::OpenSocket(bool firstSocket) {
+  SocketHandle = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, firstSocket ? IPPROTO_TCP : 0);
+  if (SocketHandle < 0) {
+    RecordErrno(errno);
+    CheckSocketError(10035);
+    throw ESockError("socket");
+  }
+  if (firstSocket) {
+    // Closing this first socket discards unsent data and resets the connection.
+    linger off{1, 0};
+    ::setsockopt(SocketHandle, SOL_SOCKET, SO_LINGER, &off, sizeof off);
+  }
+}
+
+void TSockClient::ReportStatus(uint8_t level, const std::string& text) {
+  if (ReportLevel < level) return;
+  StatusText = text;
+  if (destroying_ || !OnStatus) return;
+  try {
+    OnStatus(*this, StatusText);
+  } catch (...) {
+    // a failing status handler must not end the operation
+  }
+}
+
+void TSockClient::StartTimer() {
+  ReportStatus(8, "Timer On");
+  TimedOut = false;
+  TimeoutTimer.SetInterval(static_cast<uint32_t>(TimeOut));
+  TimeoutTimer.SetEnabled(true);
+}
+
+void TSockClient::StopTimer() {
+  ReportStatus(8, "Timer Off");
+  TimeoutTimer.SetEnabled(false);
+}
+
+void TSockClient::TimerFired() {
+  ReportStatus(8, "Timer Triggered");
+  StopTimer();
+  TimedOut = true;
+  WaitDone = true;
+  Abort();
+}
+
+void TSockClient::Cancel() {
+  ReportStatus(8, "Canceling");
+  CancelRequested.store(true);
+  const uint64_t one = 1;
+  if (wakeFd_ >= 0) (void)!::write(wakeFd_, &one, sizeof one);
+}
+
+void TSockClient::Abort() {
+  ReportStatus(8, "Abort");
+  Cancel();
+}
+
+void TSockClient::DrainWake() {
+  uint64_t count = 0;
+  while (::read(wakeFd_, &count, sizeof count) > 0) {
+  }
+}
+
+void TSockClient::ClearCancel() {
+  CancelRequested.store(false);
+  DrainWake();
+}
+
+void TSockClient::RecordErrno(int error) { LastSocketError = WinsockCode(error); }
+
+TSockClient::Wait TSockClient::WaitSocket(short events) {
+  using Clock = TThreadTimer::Clock;
+  for (;;) {
+    if (CancelRequested.load()) return Wait::Interrupted;
+    std::optional<Clock::time_point> deadline = TimeoutTimer.Deadline();
+    if (phaseLimit_ && (!deadline || *phaseLimit_ < *deadline)) deadline = phaseLimit_;
+    int timeoutMs = -1;
+    if (deadline) {
+      const auto left = std::chrono::ceil<std::chrono::milliseconds>(*deadline - Clock::now()).count();
+      if (left <= 0) {
+        TimeoutTimer.FireTimer();
+        continue;
+      }
+      timeoutMs = static_cast<int>(std::min<long long>(left, 1 << 30));
+    }
+    pollfd fds[2] = {{SocketHandle, events, 0}, {wakeFd_, POLLIN, 0}};
+    const int ready = ::poll(fds, 2, timeoutMs);
+    if (ready < 0) {
+      if (errno == EINTR) continue;
+      RecordErrno(errno);
+      CheckSocketError(10035);
+      return Wait::Interrupted;
+    }
+    if (fds[1].revents != 0) {
+      // A wake without a cancel (already consumed) must not make poll spin.
+      if (!CancelRequested.load()) DrainWake();
+      continue;
+    }
+    if (fds[0].revents != 0) return Wait::Ready;
+  }
+}
+
+void TSockClient::CheckSocketError(uint16_t allowed) {
+  const auto code = static_cast<uint16_t>(LastSocketError);
+  if (code == allowed || code <= 10000) return;
+  const std::string text = LookupErrorMessage(code);
+  if (OnSocketError) OnSocketError(*this, code, text);
+  throw ESockError(text);
+}
+
+std::string TSockClient::LookupErrorMessage(uint16_t code) {
+  ReportStatus(8, "Looking Up Error Message");
+  if (code == 0) return {};
+  for (const ErrorText& entry : kErrorTexts) {
+    if (entry.code == code) return std::to_string(code) + ":" + entry.text;
+  }
+  return "Unknown Error No. " + std::to_string(code);
+}
+
+void TSockClient::ResolveHost() {
+  ReportStatus(8, "Resolve Host");
+  const std::string name = !Proxy.empty() ? Proxy : Host;
+  in_addr dotted{};
+  if (!name.empty() && name.find('\0') == std::string::npos && ::inet_aton(name.c_str(), &dotted) != 0 &&
+      dotted.s_addr != INADDR_NONE) {
+    RemoteAddress.sin_addr = dotted;
+    return;
+  }
+  RemoteAddress.sin_addr.s_addr = 0;
+  StartTimer();
+  TimerStop stop([this] { StopTimer(); });
+  WaitDone = false;
+
+  // Lookups of earlier phases that have finished by now are joined.
+  for (auto it = lookups_.begin(); it != lookups_.end();) {
+    bool done = false;
+    {
+      std::lock_guard lock(it->first->mutex);
+      done = it->first->done;
+    }
+    if (done) {
+      it->second.join();
+      it = lookups_.erase(it);
+    } else {
+      ++it;
+    }
+  }
+  auto lookup = std::make_shared<Lookup>();
+  lookup->doneFd = ::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
+  if (lookup->doneFd < 0 || name.empty() || name.find('\0') != std::string::npos) {
+    throw ESockError("Host Lookup Failed");
+  }
+  lookups_.emplace_back(lookup, std::thread([lookup, name] {
+                          addrinfo hints{};
+                          hints.ai_family = AF_INET;
+                          hints.ai_socktype = SOCK_STREAM;
+                          addrinfo* result = nullptr;
+                          in_addr_t address = 0;
+                          if (::getaddrinfo(name.c_str(), nullptr, &hints, &result) == 0 && result != nullptr) {
+                            address = reinterpret_cast<sockaddr_in*>(result->ai_addr)->sin_addr.s_addr;
+                          }
+                          if (result != nullptr) ::freeaddrinfo(result);
+                          std::lock_guard lock(lookup->mutex);
+                          lookup->done = true;
+                          lookup->address = address;
+                          const uint64_t one = 1;
+                          (void)!::write(lookup->doneFd, &one, sizeof one);
+                        }));
+
+  using Clock = TThreadTimer::Clock;
+  bool done = false;
+  while (!done && !TimedOut && !CancelRequested.load()) {
+    int timeoutMs = -1;
+    if (const auto deadline = TimeoutTimer.Deadline()) {
+      const auto left = std::chrono::ceil<std::chrono::milliseconds>(*deadline - Clock::now()).count();
+      if (left <= 0) {
+        TimeoutTimer.FireTimer();
+        continue;
+      }
+      timeoutMs = static_cast<int>(std::min<long long>(left, 1 << 30));
+    }
+    pollfd fds[2] = {{lookup->doneFd, POLLIN, 0}, {wakeFd_, POLLIN, 0}};
+    if (::poll(fds, 2, timeoutMs) < 0 && errno != EINTR) break;
+    if (fds[1].revents != 0 && !CancelRequested.load()) DrainWake();
+    std::lock_guard lock(lookup->mutex);
+    done = lookup->done;
+  }
+  if (TimedOut) throw ESockError("Host Lookup Timed Out");
+  if (CancelRequested.load()) throw ESockError("Host Lookup Canceled");
+  in_addr_t address = 0;
+  {
+    std::lock_guard lock(lookup->mutex);
+    address = lookup->address;
+  }
+  if (address == 0) throw ESockError("Host Lookup Failed");
+  RemoteAddress.sin_addr.s_addr = address;
+  if (OnHostResolved) OnHostResolved(*this);
+}
+
+void TSockClient::Connect() {
+  ReportStatus(8, "Connecting");
+  ClearCancel();
+  if (IsConnected) throw ESockError("Already connected");
+  int tries = 0;
+  for (;;) {
+    try {
+      ResolveHost();
+    } catch (const ESockError& e) {
+      const std::string text = e.what();
+      if (text == "Host Lookup Timed Out" || text == "Host Lookup Canceled") throw;
+      RemoteAddress.sin_addr.s_addr = 0;
+    }
+    if (RemoteAddress.sin_addr.s_addr != 0) break;
+    if (tries > 0 || !OnInvalidHost) throw ESockError("Null Remote Address");
+    bool handled = false;
+    OnInvalidHost(handled);
+    if (!handled) throw ESockError("Null Remote Address");
+    ++tries;
+  }
+  RemoteAddress.sin_family = AF_INET;
+  RemoteAddress.sin_port = htons(static_cast<uint16_t>(!Proxy.empty() ? ProxyPort : Port));
+  WaitDone = false;
+  LastEventOk = true;
+  if (SocketHandle < 0) OpenSocket(false);
+
+  if (::connect(SocketHandle, reinterpret_cast<const sockaddr*>(&RemoteAddress), sizeof RemoteAddress) != 0) {
+    const int error = errno;
+    RecordErrno(error);
+    if (error == ECONNREFUSED || error == ENETUNREACH || error == EHOSTUNREACH || error == ETIMEDOUT) {
+      LastEventOk = false;  // as the failed-connection notice would report it
+    } else if (error != EINPROGRESS) {
+      CheckSocketError(10035);
+    }
+  } else {
+    IsConnected = true;
+  }
+  if (LastEventOk && !IsConnected) {
+    StartTimer();
+    TimerStop stop([this] { StopTimer(); });
+    if (WaitSocket(POLLOUT) == Wait::Ready) {
+      int error = 0;
+      socklen_t length = sizeof error;
+      ::getsockopt(SocketHandle, SOL_SOCKET, SO_ERROR, &error, &length);
+      RecordErrno(error);
+      if (error == 0) {
+        IsConnected = true;
+      } else {
+        LastEventOk = false;
+      }
+    }
+  }
+  if (!TimedOut && !CancelRequested.load() && LastEventOk) {
+    if (OnConnect) OnConnect(*this);
+    return;
+  }
+  if (OnConnectionFailed) OnConnectionFailed(*this);
+  if (TimedOut) throw ESockError("Connection Timed out");
+  if (CancelRequested.load()) throw ESockError("Connection Canceled");
+  throw ESockError("Connection Failed");
+}
+
+void TSockClient::Disconnect() {
+  ReportStatus(8, "Disconnecting");
+  RequestCloseSocket();
+}
+
+void TSockClient::RequestCloseSocket() {
+  ReportStatus(4, "Request Close Socket");
+  IsConnected = false;
+  if (SocketHandle < 0) return;
+  if (::close(SocketHandle) != 0) {
+    RecordErrno(errno);
+    SocketHandle = -1;
+    CheckSocketError(10035);
+  }
+  SocketHandle = -1;
+  if (!destroying_ && OnDisconnect) OnDisconnect(*this);
+  if (!ShuttingDown) OpenSocket(false);
+}
+
+std::string TSockClient::Transaction(const std::string& command) {
+  ReportStatus(8, "Transaction");
+  ReplyCode = 0;
+  Writeln(command);
+  LastReply = ReadLn();
+  if (!LastReply.empty()) {
+    ReportStatus(1, LastReply);
+    int value = 0;
+    for (size_t i = 0; i < LastReply.size() && i < 10 && LastReply[i] >= '0' && LastReply[i] <= '9'; ++i) {
+      value = value * 10 + (LastReply[i] - '0');
+    }
+    ReplyCode = static_cast<int16_t>(value);
+  }
+  return LastReply;
+}
+
+void TSockClient::SendBuffer(const char* data, size_t length) {
+  ReportStatus(4, "Sending Buffer");
+  StartTimer();
+  {
+    TimerStop stop([this] { StopTimer(); });
+    size_t remaining = length;
+    while (!CancelRequested.load() && remaining > 0) {
+      const ssize_t n = ::send(SocketHandle, data + (length - remaining), remaining, MSG_NOSIGNAL);
+      if (n > 0) {
+        remaining -= static_cast<size_t>(n);
+      } else if (n == 0) {
+        break;
+      } else if (errno == EAGAIN || errno == EINTR) {
+        WaitSocket(POLLOUT);
+      } else {
+        RecordErrno(errno);
+        CheckSocketError(10035);
+      }
+    }
+  }
+  if (CancelRequested.load()) {
+    ClearCancel();
+    throw EAbortError("Socket send aborted");
+  }
+}
+
+void TSockClient::Write(const std::string& text) {
+  ReportStatus(8, "Write");
+  SendBuffer(text.data(), std::strlen(text.c_str()));
+}
+
+void TSockClient::Writeln(const std::string& text) {
+  ReportStatus(8, "Writeln");
+  Write(text + "\r\n");
+}
+
+std::string TSockClient::ReadLn() {
+  ReportStatus(8, "ReadLn");
+  StartTimer();
+  TimerStop stop([this] { StopTimer(); });
+  std::string line;
+  char* buffer = Buffer.data();
+  while (!CancelRequested.load()) {
+    if (WaitSocket(POLLIN) == Wait::Interrupted) break;
+    // Peek, so that nothing after the line leaves the socket.
+    const ssize_t n = ::recv(SocketHandle, buffer, 65536, MSG_PEEK);
+    if (n == 0) return {};
+    if (n > 0) {
+      const void* lf = std::memchr(buffer, '\n', static_cast<size_t>(n));
+      const size_t take = lf != nullptr ? static_cast<size_t>(static_cast<const char*>(lf) - buffer) + 1
+                                        : static_cast<size_t>(n);
+      const ssize_t taken = ::recv(SocketHandle, buffer, take, 0);
+      if (taken > 0) line.append(buffer, static_cast<size_t>(taken));
+      if (line.size() > kMaxLine) {
+        ClearCancel();
+        throw EAbortError("Socket readln aborted");
+      }
+      if (lf != nullptr) return line;
+      continue;
+    }
+    if (errno == EAGAIN || errno == EINTR) continue;
+    RecordErrno(errno);
+    if (LastSocketError == 10057) return line;
+    CheckSocketError(10035);
+  }
+  ClearCancel();
+  throw EAbortError("Socket readln aborted");
+}
+
+bool TSockClient::DataAvailable() {
+  ReportStatus(8, "Data Available");
+  return ::recv(SocketHandle, Buffer.data(), 1, MSG_PEEK | MSG_DONTWAIT) >= 1;
+}
+
+void TSockClient::CaptureString(std::string& text, int32_t limit) {
+  ReportStatus(8, "Capture String");
+  ReceivedBytes = 0;
+  StartTimer();
+  text.clear();
+  {
+    TimerStop stop([this] { StopTimer(); });
+    while (!CancelRequested.load()) {
+      if (limit != -1 && text.size() >= static_cast<size_t>(limit)) break;
+      if (WaitSocket(POLLIN) == Wait::Interrupted) break;
+      const ssize_t n = ::recv(SocketHandle, Buffer.data(), 65536, 0);
+      if (n > 0) {
+        if (text.size() + static_cast<size_t>(n) > kMaxCapture) {
+          text.append(Buffer.data(), kMaxCapture - text.size());
+          ClearCancel();
+          throw EAbortError("Socket capture aborted");
+        }
+        text.append(Buffer.data(), static_cast<size_t>(n));
+        ReceivedBytes += static_cast<int32_t>(n);
+        if (OnPacketRecvd) OnPacketRecvd(*this);
+        StartTimer();  // a running timer is not restarted: one window for the whole capture
+      } else if (n == 0) {
+        break;
+      } else if (errno != EAGAIN && errno != EINTR) {
+        RecordErrno(errno);
+        if (LastSocketError == 10057) break;
+        CheckSocketError(10035);
+      }
+    }
+  }
+  if (CancelRequested.load()) {
+    ClearCancel();
+    throw EAbortError("Socket capture aborted");
+  }
+}
+
+void TSockClient::CaptureFile(const std::string& name) {
+  ReportStatus(8, "CaptureFile");
+  ReceivedBytes = 0;
+  StartTimer();
+  TimerStop stop([this] { StopTimer(); });
+  std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::fopen(name.c_str(), "wb"), &std::fclose);
+  if (!file) throw std::runtime_error("Cannot create file \"" + name + "\"");
+  while (!CancelRequested.load()) {
+    if (WaitSocket(POLLIN) == Wait::Interrupted) break;
+    const ssize_t n = ::recv(SocketHandle, Buffer.data(), 65536, 0);
+    if (n > 0) {
+      std::fwrite(Buffer.data(), 1, static_cast<size_t>(n), file.get());
+      ReceivedBytes += static_cast<int32_t>(n);
+      if (OnPacketRecvd) OnPacketRecvd(*this);
+      StartTimer();
+    } else if (n == 0) {
+      break;
+    } else if (errno != EAGAIN && errno != EINTR) {
+      RecordErrno(errno);
+      if (LastSocketError == 10057) break;
+      CheckSocketError(10035);
+    }
+  }
+  if (CancelRequested.load()) {
+    ClearCancel();
+    throw EAbortError("Socket send aborted");
+  }
+}
+
+void TSockClient::SendFile(const std::string& name) {
+  ReportStatus(8, "SendFile");
+  std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::fopen(name.c_str(), "rb"), &std::fclose);
+  if (!file) throw std::runtime_error("Cannot open file \"" + name + "\"");
+  while (!CancelRequested.load()) {
+    const size_t n = std::fread(Buffer.data(), 1, 65536, file.get());
+    if (n == 0) break;
+    size_t sent = 0;
+    while (sent < n && !CancelRequested.load()) {
+      const ssize_t k = ::send(SocketHandle, Buffer.data() + sent, n - sent, MSG_NOSIGNAL);
+      if (k > 0) {
+        sent += static_cast<size_t>(k);
+        SentBytes += static_cast<int32_t>(k);
+        if (OnPacketSent) OnPacketSent(*this);
+      } else if (k < 0 && (errno == EAGAIN || errno == EINTR)) {
+        WaitSocket(POLLOUT);
+      } else {
+        RecordErrno(errno);
+        CheckSocketError(10035);
+      }
+    }
+  }
+  if (CancelRequested.load()) {
+    ClearCancel();
+    throw EAbortError("Socket send aborted");
+  }
+}
+
+}  // namespace tramo::http

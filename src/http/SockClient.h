@@ -1,0 +1,176 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+
+// TSockClient: one TCP socket with blocking-style operations (connect, send,
+// read a line, receive until the peer closes) on a non-blocking socket.
+// Every waiting phase is one poll() on the socket and a wake-up descriptor,
+// bounded by the phase's time-out deadline (TThreadTimer). Failures are
+// raised as ESockError / EAbortError with fixed English texts, and a
+// commentary of status texts goes to OnStatus, filtered by ReportLevel.
+//
+// Operations run on the thread that calls them, one at a time per object;
+// their events run there too. Cancel and Abort may be called from any
+// thread and end a waiting phase at once. The object owns its socket, its
+// wake-up descriptor and any host lookup thread, all joined or closed by the
+// destructor.
+
+#include <netinet/in.h>
+
+#include <array>
+#include <atomic>
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace tramo::http {
+
+class ESockError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+class EAbortError : public ESockError {
+ public:
+  using ESockError::ESockError;
+};
+
+// A time-out deadline with the setter rules of a window timer: changing
+// Interval or Enabled re-arms it, setting the same value again does not, so
+// a running timer is never restarted by an unchanged StartTimer.
+class TThreadTimer {
+ public:
+  using Clock = std::chrono::steady_clock;
+  uint32_t Interval() const { return Interval_; }
+  bool Enabled() const { return Enabled_; }
+  void SetInterval(uint32_t ms);
+  void SetEnabled(bool enabled);
+  void SetOnTimer(std::function<void()> onTimer);
+  // When the timer fires if nothing changes; empty when it does not run.
+  std::optional<Clock::time_point> Deadline() const { return deadline_; }
+  void FireTimer();
+
+ private:
+  void UpdateTimer();
+  uint32_t Interval_ = 1000;
+  bool Enabled_ = true;
+  std::function<void()> OnTimer;
+  std::optional<Clock::time_point> deadline_;
+};
+
+class TSockClient {
+ public:
+  using TNotifyEvent = std::function<void(TSockClient& sender)>;
+  using THandlerEvent = std::function<void(bool& handled)>;
+  using TOnStatus = std::function<void(TSockClient& sender, const std::string& status)>;
+  using TOnSocketError =
+      std::function<void(TSockClient& sender, uint16_t code, const std::string& message)>;
+
+  TSockClient();
+  virtual ~TSockClient();
+  TSockClient(const TSockClient&) = delete;
+  TSockClient& operator=(const TSockClient&) = delete;
+
+  virtual void Connect();
+  virtual void Disconnect();
+  virtual std::string Transaction(const std::string& command);
+  // Any thread.
+  virtual void Abort();
+  // Any thread: every waiting phase ends with its abort error.
+  void Cancel();
+
+  void SendBuffer(const char* data, size_t length);
+  // Sends `text` up to its first zero byte.
+  void Write(const std::string& text);
+  void Writeln(const std::string& text);
+  // One line with its terminator (CR LF or LF); nothing after it is consumed.
+  // Empty when the peer closed first.
+  std::string ReadLn();
+  void SendFile(const std::string& name);
+  void CaptureFile(const std::string& name);
+  // Receives into `text` until the peer closes (limit -1) or `limit` is reached.
+  void CaptureString(std::string& text, int32_t limit);
+  bool DataAvailable();
+  std::string LookupErrorMessage(uint16_t code);
+
+  // Events.
+  TNotifyEvent OnDataArrived;
+  TNotifyEvent OnAcceptReady;
+  TNotifyEvent OnConnect;
+  TNotifyEvent OnDisconnect;
+  TOnSocketError OnSocketError;
+  THandlerEvent OnInvalidHost;
+  TNotifyEvent OnHostResolved;
+  TOnStatus OnStatus;
+  TNotifyEvent OnConnectionFailed;
+  TNotifyEvent OnPacketRecvd;
+  TNotifyEvent OnPacketSent;
+
+  std::vector<std::string> WinsockInfo;
+  int32_t SentBytes = 0;
+  std::atomic<bool> CancelRequested{false};
+  bool ShuttingDown = false;
+  int32_t LastSocketError = 0;
+  int32_t TimeOut = 0;  // milliseconds per waiting phase; 0: none
+  int32_t ReportLevel = 0;
+  std::string StatusText;
+  std::string Proxy;
+  int32_t ProxyPort = 0;
+  TThreadTimer TimeoutTimer;
+  bool LastEventOk = false;
+  bool TimedOut = false;
+  int32_t Port = 0;
+  int32_t ExpectedBytes = 0;
+  int32_t ReceivedBytes = 0;
+  std::atomic<bool> WaitDone{false};
+  sockaddr_in RemoteAddress{};
+  std::string Host;
+  std::string LastReply;
+  int16_t ReplyCode = 0;
+  int SocketHandle = -1;  // -1: no socket
+  bool IsConnected = false;
+
+  // Largest body CaptureString keeps; past it the capture is aborted.
+  static constexpr size_t kMaxCapture = 64u << 20;
+  // Longest line ReadLn takes.
+  static constexpr size_t kMaxLine = 64u << 10;
+
+ protected:
+  void ResolveHost();
+  void RequestCloseSocket();
+  void CheckSocketError(uint16_t allowed);
+  void StartTimer();
+  void StopTimer();
+  void TimerFired();
+  void ReportStatus(uint8_t level, const std::string& text);
+  // An extra deadline for the waiting phases (the header block's window).
+  void SetPhaseLimit(std::optional<TThreadTimer::Clock::time_point> limit) { phaseLimit_ = limit; }
+
+ private:
+  enum class Wait { Ready, Interrupted };
+  void InitWinsock();
+  void OpenSocket(bool firstSocket);
+  // Waits until the socket is ready for `events`, or the cancel flag is set
+  // (by Cancel, Abort or the deadline, which fires the timer).
+  Wait WaitSocket(short events);
+  void ClearCancel();
+  void DrainWake();
+  void RecordErrno(int error);
+
+  std::array<char, 65537> Buffer{};
+  int wakeFd_ = -1;
+  bool destroying_ = false;
+  std::optional<TThreadTimer::Clock::time_point> phaseLimit_;
+  struct Lookup;
+  std::vector<std::pair<std::shared_ptr<Lookup>, std::thread>> lookups_;
+};
+
+// The WinSock code for an errno value (10035 for EAGAIN, 10061 for ECONNREFUSED...).
+uint16_t WinsockCode(int error);
+
+}  // namespace tramo::http

@@ -1,0 +1,311 @@
+// SPDX-License-Identifier: MIT
+#include "http/HttpClient.h"
+
+#include <gtest/gtest.h>
+
+#include "http/ScriptedServer.h"
+
+namespace tramo::http {
+namespace {
+
+using namespace testing;
+
+const std::string kAccept =
+    "Accept: www/source, text/html, video/mpeg, image/jpeg, image/x-tiff\r\n"
+    "Accept: image/x-rgb, image/x-xbm, image/gif, */*, application/postscript\r\n"
+    "Content-type: application/x-www-form-urlencoded\r\n\r\n";
+
+// A client with every event recorded in order.
+struct Recorded {
+  THttpClient http;
+  std::vector<std::string> events;
+  Recorded() {
+    http.TimeOut = 5000;
+    http.OnAboutToSend = [this](TSockClient&) { events.push_back("AboutToSend"); };
+    http.OnConnect = [this](TSockClient&) { events.push_back("Connect"); };
+    http.OnPacketRecvd = [this](TSockClient&) {
+      if (events.back() != "PacketRecvd") events.push_back("PacketRecvd");
+    };
+    http.OnSuccess = [this](CmdType) { events.push_back("Success"); };
+    http.OnFailure = [this](CmdType) { events.push_back("Failure"); };
+    http.OnDisconnect = [this](TSockClient&) { events.push_back("Disconnect"); };
+    http.OnRedirect = [this](bool&) { events.push_back("Redirect"); };
+    http.OnAuthenticationNeeded = [this](TSockClient&) { events.push_back("AuthenticationNeeded"); };
+  }
+};
+
+TEST(HttpClient, PlainGetSendsExactRequestAndReceivesBody) {
+  ScriptedServer server({Reply("HTTP/1.0 200 OK\r\nContent-Length: 5\r\n\r\nhello")});
+  Recorded r;
+  r.http.Get(server.base() + "/dir/page.html");
+  EXPECT_EQ(server.requests().at(0),
+            "GET /dir/page.html HTTP/1.0\r\nHost: 127.0.0.1\r\n" + kAccept);
+  EXPECT_EQ(r.http.Body, "hello");
+  EXPECT_EQ(r.http.ReplyCode, 200);
+  EXPECT_EQ(r.http.ExpectedBytes, 5);
+  EXPECT_EQ(r.http.Port, server.port());  // the explicit port of the URL
+  EXPECT_EQ(r.http.Header, "HTTP/1.0 200 OK\r\nContent-Length: 5\r\n\r\n");
+  EXPECT_EQ(r.events, (std::vector<std::string>{"AboutToSend", "Connect", "PacketRecvd", "Success",
+                                                "Disconnect"}));
+}
+
+TEST(HttpClient, HostWithoutPathGetsSlash) {
+  ScriptedServer server({Reply("HTTP/1.0 200 OK\r\n\r\n")});
+  Recorded r;
+  r.http.Get(server.base());
+  EXPECT_EQ(r.http.URL, server.base() + "/");
+  EXPECT_EQ(server.requests().at(0).substr(0, 16), "GET / HTTP/1.0\r\n");
+}
+
+TEST(HttpClient, ProxiedGetCarriesWholeUrl) {
+  ScriptedServer proxy({Reply("HTTP/1.0 200 OK\r\n\r\nproxied")});
+  Recorded r;
+  r.http.Proxy = "127.0.0.1";
+  r.http.ProxyPort = proxy.port();
+  r.http.Get("http://www.example.invalid:8080/a.html");
+  EXPECT_EQ(proxy.requests().at(0),
+            "GET http://www.example.invalid:8080/a.html HTTP/1.0\r\n"
+            "Proxy-Connection: Keep-Alive\r\nHost: www.example.invalid\r\n" +
+                kAccept);
+  EXPECT_EQ(r.http.Body, "proxied");
+}
+
+TEST(HttpClient, HttpsRefusedBeforeConnecting) {
+  ScriptedServer server({Reply("HTTP/1.0 200 OK\r\n\r\n")});
+  for (const std::string scheme : {"https", "HTTPS"}) {
+    Recorded r;
+    try {
+      r.http.Get(scheme + "://127.0.0.1:" + std::to_string(server.port()) + "/");
+      FAIL();
+    } catch (const std::runtime_error& e) {
+      EXPECT_STREQ(e.what(), "HTTP Secure Socket is not supported");
+    }
+    EXPECT_TRUE(r.events.empty());
+  }
+  Recorded empty;
+  EXPECT_THROW(empty.http.Get(""), std::runtime_error);
+  EXPECT_EQ(server.connections(), 0);
+}
+
+TEST(HttpClient, NonNumericPortIsConversionError) {
+  Recorded r;
+  EXPECT_THROW(r.http.Get("http://127.0.0.1:8o/"), std::invalid_argument);
+  EXPECT_TRUE(r.events.empty());
+}
+
+TEST(HttpClient, RedirectAcrossHostsCarriesCookie) {
+  ScriptedServer second({Reply("HTTP/1.0 200 OK\r\n\r\nfinal body")});
+  ScriptedServer first({Reply("HTTP/1.0 302 Found\r\nSet-Cookie: id=42\r\nLocation: http://localhost:" +
+                              std::to_string(second.port()) + "/final.html\r\n\r\nmoved")});
+  Recorded r;
+  r.http.Get(first.base() + "/start.html");
+  EXPECT_EQ(second.requests().at(0), "GET /final.html HTTP/1.0\r\nHost: localhost\r\n" +
+                                         kAccept.substr(0, kAccept.size() - 2 - 49) +
+                                         "Cookie: id=42\r\n" + kAccept.substr(kAccept.size() - 2 - 49));
+  EXPECT_EQ(r.http.Body, "final body");
+  EXPECT_EQ(r.http.HeaderInfo.Cookie, "id=42");
+  EXPECT_EQ(std::count(r.events.begin(), r.events.end(), "Success"), 1);
+  EXPECT_EQ(std::count(r.events.begin(), r.events.end(), "Redirect"), 1);
+}
+
+TEST(HttpClient, LocationWithoutSlashGoesToCurrentHost) {
+  ScriptedServer server({Reply("HTTP/1.0 302 Found\r\nLocation: next.html\r\n\r\n")});
+  Recorded r;
+  std::vector<std::string> urls;
+  r.http.OnAboutToSend = [&](TSockClient&) {
+    urls.push_back(r.http.URL);
+    if (urls.size() == 2) throw std::runtime_error("stop");
+  };
+  EXPECT_THROW(r.http.Get(server.base() + "/a.html"), std::runtime_error);
+  ASSERT_EQ(urls.size(), 2u);
+  EXPECT_EQ(urls[1], "http://127.0.0.1/next.html");
+}
+
+TEST(HttpClient, RedirectHandledStopsTheRequest) {
+  ScriptedServer server({Reply("HTTP/1.0 301 Moved\r\nLocation: /x\r\n\r\nold")});
+  Recorded r;
+  r.http.OnRedirect = [&](bool& handled) { handled = true; };
+  r.http.Get(server.base() + "/a");
+  EXPECT_EQ(server.connections(), 1);
+  EXPECT_EQ(r.http.Body, "old");
+  EXPECT_EQ(std::count(r.events.begin(), r.events.end(), "Success"), 0);
+}
+
+TEST(HttpClient, FailureAndAuthenticationEventOrder) {
+  ScriptedServer server({Reply("HTTP/1.0 404 Not Found\r\n\r\n<a href=x.html>gone</a>"),
+                         Reply("HTTP/1.0 401 Unauthorized\r\n\r\n")});
+  Recorded r;
+  r.http.Get(server.base() + "/missing");
+  EXPECT_EQ(r.http.Body, "<a href=x.html>gone</a>");
+  EXPECT_EQ(r.events, (std::vector<std::string>{"AboutToSend", "Connect", "PacketRecvd", "Failure",
+                                                "Disconnect"}));
+  r.events.clear();
+  r.http.Get(server.base() + "/private");
+  EXPECT_EQ(r.events, (std::vector<std::string>{"AboutToSend", "Connect", "Failure", "Disconnect",
+                                                "AuthenticationNeeded"}));
+}
+
+TEST(HttpClient, CloseWithoutReplyIsSuccessWithNothing) {
+  ScriptedServer server({{ReadRequest(), Close()}});
+  Recorded r;
+  r.http.Get(server.base() + "/");
+  EXPECT_EQ(r.http.ReplyCode, 0);
+  EXPECT_EQ(r.http.Header, "");
+  EXPECT_EQ(r.http.Body, "");
+  EXPECT_EQ(std::count(r.events.begin(), r.events.end(), "Success"), 1);
+}
+
+TEST(HttpClient, NoContentLengthKeepsExpectedBytesZero) {
+  ScriptedServer server({Reply("HTTP/1.0 200 OK\r\n\r\n" + std::string(200000, 'x'))});
+  Recorded r;
+  std::vector<std::pair<int, int>> progress;
+  r.http.OnPacketRecvd = [&](TSockClient& c) { progress.emplace_back(c.ReceivedBytes, c.ExpectedBytes); };
+  r.http.Get(server.base() + "/");
+  ASSERT_FALSE(progress.empty());
+  EXPECT_EQ(progress.back().first, 200000);
+  for (const auto& p : progress) EXPECT_EQ(p.second, 0);
+}
+
+TEST(HttpClient, ServerKeepingConnectionOpenEndsByTimeOut) {
+  ScriptedServer server({{ReadRequest(), Send("HTTP/1.0 200 OK\r\n\r\nbody"), Sleep(30000)}});
+  Recorded r;
+  r.http.TimeOut = 300;
+  try {
+    r.http.Get(server.base() + "/");
+    FAIL();
+  } catch (const EAbortError& e) {
+    EXPECT_STREQ(e.what(), "Socket capture aborted");
+  }
+  EXPECT_EQ(r.http.Body, "body");
+  EXPECT_FALSE(r.http.IsConnected);
+}
+
+TEST(HttpClient, SilentServerEndsByTimeOut) {
+  ScriptedServer server({{ReadRequest(), Sleep(30000)}});
+  Recorded r;
+  r.http.TimeOut = 300;
+  try {
+    r.http.Get(server.base() + "/");
+    FAIL();
+  } catch (const EAbortError& e) {
+    EXPECT_STREQ(e.what(), "Socket readln aborted");
+  }
+}
+
+TEST(HttpClient, RefusedAndUnknownHostTexts) {
+  Recorded r;
+  try {
+    r.http.Get("http://127.0.0.1:" + std::to_string(ClosedPort()) + "/");
+    FAIL();
+  } catch (const ESockError& e) {
+    EXPECT_STREQ(e.what(), "Connection Failed");
+  }
+  try {
+    r.http.Get("http://no-such-host.invalid/");
+    FAIL();
+  } catch (const ESockError& e) {
+    EXPECT_STREQ(e.what(), "Null Remote Address");
+  }
+}
+
+// ---- what a hostile server or page cannot do ----
+
+TEST(HttpClient, AtMostTwentyRedirections) {
+  ScriptedServer server({Reply("HTTP/1.0 302 Found\r\nLocation: /again\r\n\r\n")});
+  Recorded r;
+  try {
+    r.http.Get(server.base() + "/start");
+    FAIL();
+  } catch (const ESockError& e) {
+    EXPECT_STREQ(e.what(), "Too many redirections");
+  }
+  EXPECT_EQ(server.connections(), 21);
+}
+
+TEST(HttpClient, SeeOtherAndTemporaryRedirectsAreFollowed) {
+  for (const char* status : {"303 See Other", "307 Temporary Redirect", "308 Permanent Redirect"}) {
+    ScriptedServer server({Reply(std::string("HTTP/1.0 ") + status + "\r\nLocation: /b\r\n\r\n"),
+                           Reply("HTTP/1.0 200 OK\r\n\r\nB")});
+    Recorded r;
+    r.http.Get(server.base() + "/a");
+    EXPECT_EQ(r.http.Body, "B") << status;
+    EXPECT_EQ(server.connections(), 2) << status;
+  }
+  // Other 3xx answers, and 303 without a location, end the request as final.
+  for (const char* response : {"HTTP/1.0 304 Not Modified\r\n\r\n", "HTTP/1.0 303 See Other\r\n\r\n",
+                               "HTTP/1.0 399 Odd\r\nLocation: /b\r\n\r\n"}) {
+    ScriptedServer server({Reply(response)});
+    Recorded r;
+    r.http.Get(server.base() + "/a");
+    EXPECT_EQ(server.connections(), 1) << response;
+  }
+}
+
+TEST(HttpClient, BodyIsCappedAt64MiB) {
+  const std::string chunk(1 << 20, 'z');
+  ScriptedServer server({{ReadRequest(), Send("HTTP/1.0 200 OK\r\n\r\n"), RepeatSend(chunk, 65), Close()}});
+  Recorded r;
+  r.http.TimeOut = 60000;
+  try {
+    r.http.Get(server.base() + "/big");
+    FAIL();
+  } catch (const EAbortError& e) {
+    EXPECT_STREQ(e.what(), "Socket capture aborted");
+  }
+  EXPECT_EQ(r.http.Body.size(), size_t{64} << 20);
+}
+
+TEST(HttpClient, OversizedHeaderFails) {
+  const std::vector<Script> scripts = {
+      Reply("HTTP/1.0 200 OK\r\nX-Long: " + std::string(70000, 'a') + "\r\n\r\n"),
+      {ReadRequest(), Send("HTTP/1.0 200 OK\r\n"), RepeatSend("X: y\r\n", 1001), Close()},
+      {ReadRequest(), Send("HTTP/1.0 200 OK\r\n"), RepeatSend("X-Big: " + std::string(9000, 'b') + "\r\n", 130),
+       Close()},
+  };
+  for (size_t i = 0; i < scripts.size(); ++i) {
+    ScriptedServer server({scripts[i]});
+    Recorded r;
+    EXPECT_THROW(r.http.Get(server.base() + "/"), EAbortError) << "script " << i;
+  }
+}
+
+TEST(HttpClient, TricklingHeaderCannotHoldTheFetch) {
+  ScriptedServer server({{ReadRequest(), Send("HTTP/1.0 200 OK\r\n"), TrickleLines("X-Drip: 1\r\n", 10)}});
+  Recorded r;
+  r.http.TimeOut = 400;
+  const auto start = std::chrono::steady_clock::now();
+  EXPECT_THROW(r.http.Get(server.base() + "/"), EAbortError);
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
+}
+
+TEST(HttpClient, LineBreaksInUrlCannotInjectHeaders) {
+  ScriptedServer server({Reply("HTTP/1.0 200 OK\r\n\r\n")});
+  Recorded r;
+  r.http.Get(server.base() + "/a b\r\nX-Injected: 1");
+  const std::string request = server.requests().at(0);
+  EXPECT_EQ(request.substr(0, request.find("\r\n")), "GET /a%20b%0D%0AX-Injected:%201 HTTP/1.0");
+  EXPECT_EQ(request.find("\r\nX-Injected"), std::string::npos);
+}
+
+TEST(HttpClient, PostSendsEncodedBody) {
+  ScriptedServer server({{ReadRequest(), Sleep(50), Send("HTTP/1.0 200 OK\r\n\r\n"), Close()}});
+  Recorded r;
+  r.http.Post(server.base() + "/form", "a b");
+  const std::string request = server.requests().at(0);
+  EXPECT_NE(request.find("POST /form HTTP/1.0\r\n"), std::string::npos);
+  EXPECT_NE(request.find("Content-Length: 3\r\n"), std::string::npos);
+}
+
+TEST(HttpClient, AuthorizationOnlyWithBothCredentials) {
+  ScriptedServer server({Reply("HTTP/1.0 200 OK\r\n\r\n")});
+  Recorded r;
+  r.http.HeaderInfo.UserId = "user";
+  r.http.Get(server.base() + "/");
+  EXPECT_EQ(server.requests().at(0).find("Authorization"), std::string::npos);
+  r.http.HeaderInfo.Password = "pass";
+  r.http.Get(server.base() + "/");
+  EXPECT_NE(server.requests().at(1).find("Authorization: Basic dXNlcjpwYXNz\r\n"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace tramo::http

@@ -1,0 +1,173 @@
+// SPDX-License-Identifier: MIT
+#include "http/ScriptedServer.h"
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <stdexcept>
+
+namespace tramo::http::testing {
+
+Step ReadRequest() { return {Step::kReadRequest, {}, 0, 0}; }
+Step Send(std::string bytes) { return {Step::kSend, std::move(bytes), 0, 0}; }
+Step Sleep(int ms) { return {Step::kSleep, {}, ms, 0}; }
+Step Close() { return {Step::kClose, {}, 0, 0}; }
+Step Reset() { return {Step::kReset, {}, 0, 0}; }
+Step StreamForever(std::string chunk) { return {Step::kStreamForever, std::move(chunk), 0, 0}; }
+Step TrickleLines(std::string line, int ms) { return {Step::kTrickleLines, std::move(line), ms, 0}; }
+Step RepeatSend(std::string chunk, int64_t count) { return {Step::kRepeatSend, std::move(chunk), 0, count}; }
+
+Script Reply(std::string response) { return {ReadRequest(), Send(std::move(response)), Close()}; }
+
+namespace {
+int Listen(int* port) {
+  const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  const int one = 1;
+  ::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
+  if (::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 || ::listen(fd, 16) != 0) {
+    ::close(fd);
+    throw std::runtime_error("cannot listen on 127.0.0.1");
+  }
+  socklen_t length = sizeof address;
+  ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
+  *port = ntohs(address.sin_port);
+  return fd;
+}
+
+bool SendAll(int fd, const std::string& bytes) {
+  size_t sent = 0;
+  while (sent < bytes.size()) {
+    const ssize_t n = ::send(fd, bytes.data() + sent, bytes.size() - sent, MSG_NOSIGNAL);
+    if (n <= 0) return false;
+    sent += static_cast<size_t>(n);
+  }
+  return true;
+}
+}  // namespace
+
+ScriptedServer::ScriptedServer(std::vector<Script> scripts) : scripts_(std::move(scripts)) {
+  listenFd_ = Listen(&port_);
+  thread_ = std::thread([this] { Serve(); });
+}
+
+ScriptedServer::~ScriptedServer() { Stop(); }
+
+void ScriptedServer::Stop() {
+  {
+    std::lock_guard lock(mutex_);
+    if (stop_) return;
+    stop_ = true;
+  }
+  stopping_.notify_all();
+  ::shutdown(listenFd_, SHUT_RDWR);
+  thread_.join();
+  ::close(listenFd_);
+}
+
+std::vector<std::string> ScriptedServer::requests() {
+  std::lock_guard lock(mutex_);
+  return requests_;
+}
+
+int ScriptedServer::connections() { return connections_.load(); }
+
+bool ScriptedServer::Pause(int ms) {
+  std::unique_lock lock(mutex_);
+  return !stopping_.wait_for(lock, std::chrono::milliseconds(ms), [this] { return stop_; });
+}
+
+void ScriptedServer::Serve() {
+  for (size_t index = 0;; ++index) {
+    pollfd pfd{listenFd_, POLLIN, 0};
+    ::poll(&pfd, 1, -1);
+    {
+      std::lock_guard lock(mutex_);
+      if (stop_) return;
+    }
+    const int fd = ::accept4(listenFd_, nullptr, nullptr, SOCK_CLOEXEC);
+    if (fd < 0) continue;
+    connections_.fetch_add(1);
+    {
+      std::lock_guard lock(mutex_);
+      requests_.emplace_back();
+    }
+    Run(fd, scripts_[std::min(index, scripts_.size() - 1)], index);
+  }
+}
+
+void ScriptedServer::Run(int fd, const Script& script, size_t index) {
+  bool open = true;
+  for (const Step& step : script) {
+    if (!open) break;
+    switch (step.kind) {
+      case Step::kReadRequest: {
+        std::string request;
+        char buffer[4096];
+        while (request.find("\r\n\r\n") == std::string::npos) {
+          pollfd pfd{fd, POLLIN, 0};
+          if (::poll(&pfd, 1, 100) == 0) {
+            std::lock_guard lock(mutex_);
+            if (stop_) break;
+            continue;
+          }
+          const ssize_t n = ::recv(fd, buffer, sizeof buffer, 0);
+          if (n <= 0) break;
+          request.append(buffer, static_cast<size_t>(n));
+        }
+        std::lock_guard lock(mutex_);
+        requests_[index] = request;
+        break;
+      }
+      case Step::kSend:
+        open = SendAll(fd, step.bytes);
+        break;
+      case Step::kSleep:
+        open = Pause(step.ms);
+        break;
+      case Step::kClose:
+        ::close(fd);
+        fd = -1;
+        open = false;
+        break;
+      case Step::kReset: {
+        linger off{1, 0};
+        ::setsockopt(fd, SOL_SOCKET, SO_LINGER, &off, sizeof off);
+        ::close(fd);
+        fd = -1;
+        open = false;
+        break;
+      }
+      case Step::kStreamForever:
+        while (open && SendAll(fd, step.bytes)) {
+          std::lock_guard lock(mutex_);
+          open = !stop_;
+        }
+        open = false;
+        break;
+      case Step::kTrickleLines:
+        while (open && SendAll(fd, step.bytes)) open = Pause(step.ms);
+        open = false;
+        break;
+      case Step::kRepeatSend:
+        for (int64_t i = 0; open && i < step.count; ++i) open = SendAll(fd, step.bytes);
+        break;
+    }
+  }
+  if (fd >= 0) ::close(fd);
+}
+
+int ClosedPort() {
+  int port = 0;
+  const int fd = Listen(&port);
+  ::close(fd);
+  return port;
+}
+
+}  // namespace tramo::http::testing

@@ -1,0 +1,252 @@
+// SPDX-License-Identifier: MIT
+#include "http/SockClient.h"
+
+#include <gtest/gtest.h>
+
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+
+#include "http/ScriptedServer.h"
+
+namespace tramo::http {
+namespace {
+
+using namespace testing;
+
+class Client : public TSockClient {
+ public:
+  using TSockClient::TSockClient;
+};
+
+TEST(SockClient, ReadLnTakesOneLineAndLeavesTheRest) {
+  ScriptedServer server({{Send("HTTP/1.0 200 OK\r\nbare\nrest of it"), Close()}});
+  Client client;
+  client.Host = "127.0.0.1";
+  client.Port = server.port();
+  client.TimeOut = 5000;
+  client.Connect();
+  EXPECT_TRUE(client.IsConnected);
+  EXPECT_EQ(client.ReadLn(), "HTTP/1.0 200 OK\r\n");
+  EXPECT_EQ(client.ReadLn(), "bare\n");
+  std::string rest;
+  client.CaptureString(rest, -1);
+  EXPECT_EQ(rest, "rest of it");
+  EXPECT_EQ(client.ReceivedBytes, 10);
+  EXPECT_EQ(client.ReadLn(), "");  // the peer has closed
+  client.Disconnect();
+  EXPECT_FALSE(client.IsConnected);
+  EXPECT_GE(client.SocketHandle, 0);  // a fresh socket for the next Connect
+}
+
+TEST(SockClient, ReconnectsAfterDisconnect) {
+  ScriptedServer server({{Send("one\n"), Close()}, {Send("two\n"), Close()}});
+  Client client;
+  client.Host = "127.0.0.1";
+  client.Port = server.port();
+  client.Connect();
+  EXPECT_EQ(client.ReadLn(), "one\n");
+  EXPECT_THROW(client.Connect(), ESockError);  // "Already connected"
+  client.Disconnect();
+  client.Connect();
+  EXPECT_EQ(client.ReadLn(), "two\n");
+}
+
+TEST(SockClient, RefusedConnectionRaisesConnectionFailed) {
+  Client client;
+  client.Host = "127.0.0.1";
+  client.Port = ClosedPort();
+  int failed = 0;
+  client.OnConnectionFailed = [&](TSockClient&) { ++failed; };
+  try {
+    client.Connect();
+    FAIL() << "connected to a closed port";
+  } catch (const ESockError& e) {
+    EXPECT_STREQ(e.what(), "Connection Failed");
+  }
+  EXPECT_EQ(failed, 1);
+  EXPECT_EQ(client.LastSocketError, 10061);
+}
+
+TEST(SockClient, UnknownHostIsNullRemoteAddressAfterOneRetry) {
+  Client client;
+  client.Host = "no-such-host.invalid";
+  client.Port = 80;
+  int asked = 0;
+  int resolved = 0;
+  client.OnHostResolved = [&](TSockClient&) { ++resolved; };
+  client.OnInvalidHost = [&](bool& handled) {
+    ++asked;
+    handled = true;  // claims a fix but changes nothing: one more lookup, then the error
+  };
+  try {
+    client.Connect();
+    FAIL() << "resolved an invalid name";
+  } catch (const ESockError& e) {
+    EXPECT_STREQ(e.what(), "Null Remote Address");
+  }
+  EXPECT_EQ(asked, 1);
+  EXPECT_EQ(resolved, 0);
+}
+
+TEST(SockClient, DottedAddressNeedsNoLookupAndNameDoes) {
+  ScriptedServer server({{Close()}});
+  Client client;
+  int resolved = 0;
+  client.OnHostResolved = [&](TSockClient&) { ++resolved; };
+  client.Host = "127.0.0.1";
+  client.Port = server.port();
+  client.Connect();
+  client.Disconnect();
+  EXPECT_EQ(resolved, 0);
+  client.Host = "localhost";
+  client.Connect();
+  client.Disconnect();
+  EXPECT_EQ(resolved, 1);
+}
+
+TEST(SockClient, ProxySettingChoosesTheConnection) {
+  ScriptedServer proxy({{Send("via proxy\n"), Close()}});
+  Client client;
+  client.Host = "127.0.0.1";
+  client.Port = ClosedPort();
+  client.Proxy = "127.0.0.1";
+  client.ProxyPort = proxy.port();
+  client.Connect();
+  EXPECT_EQ(client.ReadLn(), "via proxy\n");
+}
+
+TEST(SockClient, SilentServerTimesOutReadLn) {
+  ScriptedServer server({{Sleep(30000)}});
+  Client client;
+  client.Host = "127.0.0.1";
+  client.Port = server.port();
+  client.TimeOut = 200;
+  client.Connect();
+  try {
+    client.ReadLn();
+    FAIL();
+  } catch (const EAbortError& e) {
+    EXPECT_STREQ(e.what(), "Socket readln aborted");
+  }
+  EXPECT_TRUE(client.TimedOut);
+  EXPECT_FALSE(client.CancelRequested.load());  // consumed by the raise
+}
+
+TEST(SockClient, CaptureTimeOutCoversWholeCaptureNotEachBlock) {
+  ScriptedServer server({{TrickleLines("x", 20)}});
+  Client client;
+  client.Host = "127.0.0.1";
+  client.Port = server.port();
+  client.TimeOut = 300;
+  client.Connect();
+  std::string body;
+  const auto start = std::chrono::steady_clock::now();
+  EXPECT_THROW(client.CaptureString(body, -1), EAbortError);
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
+  EXPECT_FALSE(body.empty());  // what arrived is kept
+}
+
+TEST(SockClient, CancelFromAnotherThreadEndsTheWait) {
+  ScriptedServer server({{Sleep(30000)}});
+  Client client;
+  client.Host = "127.0.0.1";
+  client.Port = server.port();
+  client.TimeOut = 0;  // only the cancel can end it
+  client.ReportLevel = 8;
+  std::mutex mutex;
+  std::condition_variable reading;
+  bool inReadLn = false;
+  client.OnStatus = [&](TSockClient&, const std::string& status) {
+    if (status != "ReadLn") return;
+    std::lock_guard lock(mutex);
+    inReadLn = true;
+    reading.notify_all();
+  };
+  client.Connect();
+  std::thread canceller([&] {
+    std::unique_lock lock(mutex);
+    while (!inReadLn) reading.wait(lock);
+    client.Abort();
+  });
+  EXPECT_THROW(client.ReadLn(), EAbortError);
+  canceller.join();
+}
+
+TEST(SockClient, StatusTextsFollowReportLevel) {
+  ScriptedServer server({{Close()}});
+  for (const int level : {2, 8}) {
+    Client client;
+    client.ReportLevel = level;
+    std::vector<std::string> seen;
+    client.OnStatus = [&](TSockClient&, const std::string& status) { seen.push_back(status); };
+    client.Host = "127.0.0.1";
+    client.Port = server.port();
+    client.Connect();
+    client.Disconnect();
+    if (level == 2) {
+      EXPECT_TRUE(seen.empty());
+    } else {
+      EXPECT_EQ(seen.front(), "Connecting");
+      EXPECT_NE(std::find(seen.begin(), seen.end(), "Request Close Socket"), seen.end());
+    }
+  }
+}
+
+TEST(SockClient, ResetDuringReadRaisesLookedUpText) {
+  ScriptedServer server({{Send("partial"), Sleep(50), Reset()}});
+  Client client;
+  client.Host = "127.0.0.1";
+  client.Port = server.port();
+  client.TimeOut = 5000;
+  client.Connect();
+  std::string body;
+  try {
+    client.CaptureString(body, -1);
+    FAIL();
+  } catch (const EAbortError&) {
+    FAIL() << "a reset is not an abort";
+  } catch (const ESockError& e) {
+    EXPECT_STREQ(e.what(), "10054:Connection reset by peer");
+  }
+}
+
+struct ErrorCase {
+  uint16_t code;
+  const char* text;
+};
+
+TEST(SockClient, LookupErrorMessageTable) {
+  Client client;
+  const ErrorCase cases[] = {{0, ""},
+                             {10061, "10061:Connection refused"},
+                             {10035, "10035:Operation would block"},
+                             {11004, "11004:Valid name, no data record of requested type"},
+                             {10101, "Unknown Error No. 10101"}};
+  for (const auto& c : cases) EXPECT_EQ(client.LookupErrorMessage(c.code), c.text) << c.code;
+  EXPECT_EQ(WinsockCode(ECONNREFUSED), 10061);
+  EXPECT_EQ(WinsockCode(EAGAIN), 10035);
+  EXPECT_EQ(WinsockCode(ENOTCONN), 10057);
+}
+
+TEST(ThreadTimer, UnchangedStartDoesNotRestart) {
+  TThreadTimer timer;
+  int fired = 0;
+  timer.SetEnabled(false);
+  timer.SetOnTimer([&] { ++fired; });
+  timer.SetInterval(1000);
+  EXPECT_FALSE(timer.Deadline());
+  timer.SetEnabled(true);
+  const auto first = timer.Deadline();
+  ASSERT_TRUE(first);
+  timer.SetInterval(1000);
+  timer.SetEnabled(true);
+  EXPECT_EQ(timer.Deadline(), first);
+  timer.SetInterval(0);
+  EXPECT_FALSE(timer.Deadline());  // an interval of 0 runs no timer
+  timer.FireTimer();
+  EXPECT_EQ(fired, 1);
+}
+
+}  // namespace
+}  // namespace tramo::http
