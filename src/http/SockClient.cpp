@@ -245,10 +245,14 @@ void TSockClient::OpenSocket(bool firstSocket) {
 
 void TSockClient::ReportStatus(uint8_t level, const std::string& text) {
   if (ReportLevel < level) return;
-  StatusText = text;
+  {
+    // Cancel and Abort report from whichever thread calls them.
+    std::lock_guard lock(statusMutex_);
+    StatusText = text;
+  }
   if (destroying_ || !OnStatus) return;
   try {
-    OnStatus(*this, StatusText);
+    OnStatus(*this, text);
   } catch (...) {
     // a failing status handler must not end the operation
   }

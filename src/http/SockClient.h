@@ -22,6 +22,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -118,7 +119,7 @@ class TSockClient {
   int32_t LastSocketError = 0;
   int32_t TimeOut = 0;  // milliseconds per waiting phase; 0: none
   int32_t ReportLevel = 0;
-  std::string StatusText;
+  std::string StatusText;  // guarded by statusMutex_
   std::string Proxy;
   int32_t ProxyPort = 0;
   TThreadTimer TimeoutTimer;
@@ -163,6 +164,7 @@ class TSockClient {
   void RecordErrno(int error);
 
   std::array<char, 65537> Buffer{};
+  std::mutex statusMutex_;
   int wakeFd_ = -1;
   bool destroying_ = false;
   std::optional<TThreadTimer::Clock::time_point> phaseLimit_;

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "http/ScriptedServer.h"
+#include "support/ExternalServer.h"
 
 namespace tramo::http {
 namespace {
@@ -288,12 +289,12 @@ TEST(HttpClient, LineBreaksInUrlCannotInjectHeaders) {
 }
 
 TEST(HttpClient, PostSendsEncodedBody) {
-  ScriptedServer server({{ReadRequest(), Sleep(50), Send("HTTP/1.0 200 OK\r\n\r\n"), Close()}});
+  ScriptedServer server({Reply("HTTP/1.0 200 OK\r\n\r\n")});
   Recorded r;
   r.http.Post(server.base() + "/form", "a b");
   const std::string request = server.requests().at(0);
-  EXPECT_NE(request.find("POST /form HTTP/1.0\r\n"), std::string::npos);
-  EXPECT_NE(request.find("Content-Length: 3\r\n"), std::string::npos);
+  EXPECT_EQ(request.substr(0, 21), "POST /form HTTP/1.0\r\n");
+  EXPECT_NE(request.find("\r\nContent-Length: 3\r\n\r\na+b"), std::string::npos);
 }
 
 TEST(HttpClient, AuthorizationOnlyWithBothCredentials) {
@@ -305,6 +306,27 @@ TEST(HttpClient, AuthorizationOnlyWithBothCredentials) {
   r.http.HeaderInfo.Password = "pass";
   r.http.Get(server.base() + "/");
   EXPECT_NE(server.requests().at(1).find("Authorization: Basic dXNlcjpwYXNz\r\n"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace tramo::http
+
+namespace tramo::http {
+namespace {
+
+// Through a real HTTP proxy from Debian, started here on 127.0.0.1.
+TEST(HttpClient, FetchThroughTinyproxy) {
+  tramo::testing::TinyProxy proxy;
+  ScriptedServer origin({Reply("HTTP/1.0 200 OK\r\nContent-Length: 12\r\n\r\nfrom origin!")});
+  THttpClient http;
+  http.TimeOut = 10000;
+  http.Proxy = "127.0.0.1";
+  http.ProxyPort = proxy.port();
+  http.Get(origin.base() + "/page.html");
+  EXPECT_EQ(http.ReplyCode, 200);
+  EXPECT_EQ(http.Body, "from origin!");
+  ASSERT_EQ(origin.requests().size(), 1u);
+  EXPECT_NE(origin.requests()[0].find("/page.html"), std::string::npos);
 }
 
 }  // namespace

@@ -110,7 +110,15 @@ void ScriptedServer::Run(int fd, const Script& script, size_t index) {
       case Step::kReadRequest: {
         std::string request;
         char buffer[4096];
-        while (request.find("\r\n\r\n") == std::string::npos) {
+        // The header, then as many body bytes as it announces.
+        const auto complete = [&request] {
+          const size_t end = request.find("\r\n\r\n");
+          if (end == std::string::npos) return false;
+          const size_t length = request.find("Content-Length: ");
+          if (length == std::string::npos || length > end) return true;
+          return request.size() >= end + 4 + std::stoul(request.substr(length + 16));
+        };
+        while (!complete()) {
           pollfd pfd{fd, POLLIN, 0};
           if (::poll(&pfd, 1, 100) == 0) {
             std::lock_guard lock(mutex_);

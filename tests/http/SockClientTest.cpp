@@ -165,8 +165,10 @@ TEST(SockClient, CancelFromAnotherThreadEndsTheWait) {
   };
   client.Connect();
   std::thread canceller([&] {
-    std::unique_lock lock(mutex);
-    while (!inReadLn) reading.wait(lock);
+    {
+      std::unique_lock lock(mutex);
+      while (!inReadLn) reading.wait(lock);
+    }
     client.Abort();
   });
   EXPECT_THROW(client.ReadLn(), EAbortError);
