@@ -297,8 +297,17 @@ void TSockClient::DrainWake() {
 }
 
 void TSockClient::ClearCancel() {
-  CancelRequested.store(false);
+  CancelRequested.store(cancelHeld_.load());
   DrainWake();
+}
+
+void TSockClient::HoldCancel(bool hold) {
+  cancelHeld_.store(hold);
+  if (hold) {
+    Cancel();
+  } else {
+    CancelRequested.store(false);
+  }
 }
 
 void TSockClient::RecordErrno(int error) { LastSocketError = WinsockCode(error); }

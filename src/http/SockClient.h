@@ -84,6 +84,9 @@ class TSockClient {
   virtual void Abort();
   // Any thread: every waiting phase ends with its abort error.
   void Cancel();
+  // Any thread: while held, the cancel survives Connect, so every phase and
+  // every later request ends at once (closing the program). false releases it.
+  void HoldCancel(bool hold);
 
   void SendBuffer(const char* data, size_t length);
   // Sends `text` up to its first zero byte.
@@ -167,6 +170,7 @@ class TSockClient {
   std::mutex statusMutex_;
   int wakeFd_ = -1;
   bool destroying_ = false;
+  std::atomic<bool> cancelHeld_{false};
   std::optional<TThreadTimer::Clock::time_point> phaseLimit_;
   struct Lookup;
   std::vector<std::pair<std::shared_ptr<Lookup>, std::thread>> lookups_;

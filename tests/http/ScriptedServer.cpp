@@ -68,6 +68,7 @@ void ScriptedServer::Stop() {
   stopping_.notify_all();
   ::shutdown(listenFd_, SHUT_RDWR);
   thread_.join();
+  for (auto& connection : connectionThreads_) connection.join();
   ::close(listenFd_);
 }
 
@@ -77,6 +78,11 @@ std::vector<std::string> ScriptedServer::requests() {
 }
 
 int ScriptedServer::connections() { return connections_.load(); }
+
+void ScriptedServer::WaitConnections(int count) {
+  std::unique_lock lock(mutex_);
+  while (connections_.load() < count) stopping_.wait(lock);
+}
 
 bool ScriptedServer::Pause(int ms) {
   std::unique_lock lock(mutex_);
@@ -93,12 +99,14 @@ void ScriptedServer::Serve() {
     }
     const int fd = ::accept4(listenFd_, nullptr, nullptr, SOCK_CLOEXEC);
     if (fd < 0) continue;
-    connections_.fetch_add(1);
     {
       std::lock_guard lock(mutex_);
       requests_.emplace_back();
+      connections_.fetch_add(1);
     }
-    Run(fd, scripts_[std::min(index, scripts_.size() - 1)], index);
+    stopping_.notify_all();
+    // Each connection runs on its own, so several clients can be held at once.
+    connectionThreads_.emplace_back([this, fd, index] { Run(fd, scripts_[std::min(index, scripts_.size() - 1)], index); });
   }
 }
 

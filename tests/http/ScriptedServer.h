@@ -3,7 +3,7 @@
 
 // A loopback server for byte-exact HTTP tests. It binds port 0 on 127.0.0.1
 // (ready once constructed), and serves each accepted connection with the next
-// script, or the last one again: read the request, send bytes, sleep, close,
+// script, or the last one again, each on its own thread: read the request, send bytes, sleep, close,
 // reset, trickle, stream without end. What each connection sent is kept.
 // Stop() (also in the destructor) ends every step at once and joins.
 
@@ -51,6 +51,8 @@ class ScriptedServer {
   // Requests received so far, one per connection.
   std::vector<std::string> requests();
   int connections();
+  // Blocks until `count` connections have been accepted.
+  void WaitConnections(int count);
   void Stop();
 
  private:
@@ -67,6 +69,7 @@ class ScriptedServer {
   std::vector<std::string> requests_;  // guarded by mutex_
   std::atomic<int> connections_{0};
   std::thread thread_;
+  std::vector<std::thread> connectionThreads_;  // touched by the accepting thread, then Stop
 };
 
 // A port on 127.0.0.1 that nothing listens on.

@@ -2,6 +2,8 @@
 #include "support/ExternalServer.h"
 
 #include <arpa/inet.h>
+#include <fcntl.h>
+#include <poll.h>
 #include <netinet/in.h>
 #include <signal.h>
 #include <spawn.h>
@@ -73,6 +75,48 @@ std::string FindProgram(const std::string& name) {
   return {};
 }
 
+ProgramResult RunProgram(const std::vector<std::string>& argv, const std::function<void(pid_t)>& started) {
+  int out[2], err[2];
+  if (::pipe2(out, O_CLOEXEC) != 0 || ::pipe2(err, O_CLOEXEC) != 0) throw std::runtime_error("pipe");
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_adddup2(&actions, out[1], 1);
+  posix_spawn_file_actions_adddup2(&actions, err[1], 2);
+  std::vector<std::string> copy = argv;
+  std::vector<char*> args;
+  for (auto& arg : copy) args.push_back(arg.data());
+  args.push_back(nullptr);
+  pid_t pid = -1;
+  const int spawned = ::posix_spawn(&pid, args[0], &actions, nullptr, args.data(), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  ::close(out[1]);
+  ::close(err[1]);
+  if (spawned != 0) throw std::runtime_error("cannot start " + argv[0]);
+  if (started) started(pid);
+  ProgramResult result;
+  pollfd fds[2] = {{out[0], POLLIN, 0}, {err[0], POLLIN, 0}};
+  int open = 2;
+  char buffer[65536];
+  while (open > 0) {
+    ::poll(fds, 2, -1);
+    for (int i = 0; i < 2; ++i) {
+      if (fds[i].fd < 0 || fds[i].revents == 0) continue;
+      const ssize_t n = ::read(fds[i].fd, buffer, sizeof buffer);
+      if (n <= 0) {
+        ::close(fds[i].fd);
+        fds[i].fd = -1;
+        --open;
+        continue;
+      }
+      (i == 0 ? result.out : result.err).append(buffer, static_cast<size_t>(n));
+    }
+  }
+  int status = 0;
+  ::waitpid(pid, &status, 0);
+  result.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  return result;
+}
+
 ExternalServer::ExternalServer(std::vector<std::string> argv, int port) : port_(port) {
   std::vector<char*> args;
   for (auto& arg : argv) args.push_back(arg.data());
@@ -111,6 +155,34 @@ TinyProxy::TinyProxy() {
   if (program.empty()) throw std::runtime_error("tinyproxy is not installed");
   server_ = std::make_unique<ExternalServer>(
       std::vector<std::string>{program, "-d", "-c", dir_.path() + "/tinyproxy.conf"}, port);
+}
+
+Nginx::Nginx(const std::string& root, const std::string& extraServerLines) {
+  const int port = FreePort();
+  const std::string d = dir_.path();
+  std::string config = "daemon off;\nmaster_process off;\nworker_processes 1;\npid " + d +
+                       "/nginx.pid;\nerror_log " + d + "/error.log;\n";
+  if (::geteuid() == 0) config += "user root;\n";
+  config += "events { worker_connections 256; }\nhttp {\n"
+            "  log_format tramo '\"$request\" $status \"$http_via\"';\n  access_log " + d +
+            "/access.log tramo;\n  client_body_temp_path " + d + "/body;\n  proxy_temp_path " + d +
+            "/proxy;\n  fastcgi_temp_path " + d + "/fastcgi;\n  uwsgi_temp_path " + d +
+            "/uwsgi;\n  scgi_temp_path " + d +
+            "/scgi;\n  types { text/html html htm; image/jpeg jpg; image/gif gif; }\n"
+            "  server {\n    listen 127.0.0.1:" + std::to_string(port) + ";\n    root " + root +
+            ";\n    error_page 404 /404.html;\n" + extraServerLines + "  }\n}\n";
+  dir_.Write("nginx.conf", config);
+  const std::string program = FindProgram("nginx");
+  if (program.empty()) throw std::runtime_error("nginx is not installed");
+  server_ = std::make_unique<ExternalServer>(
+      std::vector<std::string>{program, "-p", d, "-e", d + "/error.log", "-c", d + "/nginx.conf"}, port);
+}
+
+std::vector<std::string> Nginx::AccessLog() const {
+  std::ifstream in(dir_.path() + "/access.log");
+  std::vector<std::string> lines;
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  return lines;
 }
 
 }  // namespace tramo::testing

@@ -7,6 +7,7 @@
 
 #include <sys/types.h>
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -40,6 +41,16 @@ class ExternalServer {
   int port_;
 };
 
+struct ProgramResult {
+  int exitCode = -1;
+  std::string out;
+  std::string err;
+};
+// Runs a program to its end, with standard output and error captured.
+// `started`, when given, receives the process id as soon as it runs.
+ProgramResult RunProgram(const std::vector<std::string>& argv,
+                         const std::function<void(pid_t)>& started = {});
+
 // The full path of a program, or empty when it is not installed.
 std::string FindProgram(const std::string& name);
 // A port on 127.0.0.1 that nothing listens on right now.
@@ -50,6 +61,21 @@ class TinyProxy {
  public:
   TinyProxy();
   int port() const { return server_->port(); }
+
+ private:
+  TempDir dir_;
+  std::unique_ptr<ExternalServer> server_;
+};
+
+// nginx on a free port serving `root`, with 404 answered by /404.html, its
+// access log in its own folder, and `extraServerLines` added to the server block.
+class Nginx {
+ public:
+  explicit Nginx(const std::string& root, const std::string& extraServerLines = "");
+  int port() const { return server_->port(); }
+  std::string base() const { return "http://127.0.0.1:" + std::to_string(port()); }
+  // Lines of the access log so far: "request" status "via".
+  std::vector<std::string> AccessLog() const;
 
  private:
   TempDir dir_;

@@ -1,0 +1,77 @@
+// SPDX-License-Identifier: MIT
+#include "cli/CliView.h"
+
+#include <sys/eventfd.h>
+#include <unistd.h>
+
+#include <cstdio>
+
+#include "crawl/CrawlContext.h"
+
+namespace tramo::cli {
+
+CliView::CliView(bool quiet, bool terminal)
+    : quiet_(quiet), terminal_(terminal), endedFd_(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)) {}
+
+CliView::~CliView() { ::close(endedFd_); }
+
+void CliView::SetLevelText(const std::string& text) {
+  level_ = text;
+  if (quiet_ || text == "0") return;
+  if (terminal_) {
+    Draw(true);
+  } else {
+    std::fprintf(stderr, "level %s done: %ld pages, %s in the analysis list, %s next\n", level_.c_str(),
+                 pages_, analysis_.c_str(), next_.c_str());
+  }
+}
+
+void CliView::SetNextCountText(const std::string& text) { next_ = text; }
+
+void CliView::SetAnalysisCountText(const std::string& text) {
+  analysis_ = text;
+  Draw(false);
+}
+
+void CliView::SetWorkerStatus(int row, const std::string& text) {
+  if (row < 1 || row > 5) return;
+  workers_[static_cast<size_t>(row - 1)] =
+      text == crawl::kStatusDownload ? 'D' : text == crawl::kStatusAnalysing ? 'A' : '-';
+  Draw(false);
+}
+
+void CliView::SetWorkerAddress(int, const std::string& text) {
+  if (!text.empty()) ++pages_;
+}
+
+void CliView::ShowOverflowNotice(const std::string& text) {
+  FinishLine();
+  std::fprintf(stderr, "%s\n", text.c_str());
+}
+
+void CliView::CrawlEnded() {
+  if (!quiet_ && terminal_) Draw(true);
+  FinishLine();
+  const uint64_t one = 1;
+  (void)!::write(endedFd_, &one, sizeof one);
+}
+
+void CliView::FinishLine() {
+  if (!lineOpen_) return;
+  std::fputc('\n', stderr);
+  lineOpen_ = false;
+}
+
+void CliView::Draw(bool force) {
+  if (quiet_ || !terminal_) return;
+  // Redrawing for every link would cost more than the crawl itself.
+  const auto now = std::chrono::steady_clock::now();
+  if (!force && now - lastDraw_ < std::chrono::milliseconds(100)) return;
+  lastDraw_ = now;
+  std::fprintf(stderr, "\r\x1b[Klevel %s  pages %ld  list %s  next %s  workers %.5s", level_.c_str(),
+               pages_, analysis_.c_str(), next_.c_str(), workers_.data());
+  std::fflush(stderr);
+  lineOpen_ = true;
+}
+
+}  // namespace tramo::cli

@@ -1,0 +1,55 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+
+// The crawl display of tramo-cli, on standard error: on a terminal one line
+// that keeps being redrawn (level, pages fetched, analysis-list count, what
+// each worker does); otherwise a plain line per completed level. The
+// overflow notice always goes out. The end of the crawl wakes the main
+// thread through an eventfd.
+//
+// REQUIRES: called on the (headless) user-interface thread, like any view.
+
+#include <array>
+#include <chrono>
+#include <string>
+
+#include "crawl/CrawlView.h"
+
+namespace tramo::cli {
+
+class CliView final : public crawl::CrawlView {
+ public:
+  CliView(bool quiet, bool terminal);
+  ~CliView() override;
+
+  void SetLevelText(const std::string& text) override;
+  void SetNextCountText(const std::string& text) override;
+  void SetAnalysisCountText(const std::string& text) override;
+  void SetWorkerStatus(int row, const std::string& text) override;
+  void SetWorkerAddress(int row, const std::string& text) override;
+  void SetWorkerProgress(int, int) override {}
+  void SetWorkerProgressMax(int, int) override {}
+  void ShowOverflowNotice(const std::string& text) override;
+  void CrawlEnded() override;
+
+  // Readable once the crawl has ended.
+  int endedFd() const { return endedFd_; }
+  // Ends the updating line before other output.
+  void FinishLine();
+
+ private:
+  void Draw(bool force);
+
+  bool quiet_;
+  bool terminal_;
+  int endedFd_;
+  std::string level_ = "0";
+  std::string next_ = "0";
+  std::string analysis_ = "0";
+  long pages_ = 0;
+  std::array<char, 5> workers_{'-', '-', '-', '-', '-'};
+  bool lineOpen_ = false;
+  std::chrono::steady_clock::time_point lastDraw_{};
+};
+
+}  // namespace tramo::cli

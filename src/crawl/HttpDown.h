@@ -1,0 +1,54 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+
+// ThttpDown, the page worker: one of five per run, bound for its life to one
+// HTTP client and one row of the progress display. Woken with a page address
+// it applies the connection settings to its client, fetches the page with
+// GET, shows " 解析中" and analyses the page, then goes idle; woken with an
+// empty address it makes one last pass over its client and ends. A failed
+// fetch is absorbed silently, and so is an error of the analysis: either
+// way the worker goes idle and the run goes on.
+//
+// Runs on its own thread; list and display work goes through UiThread::call.
+// Borrows the client, which must outlive the worker.
+
+#include <cstdint>
+#include <string>
+
+#include "analysis/LinkRouting.h"
+#include "analysis/LinkScanner.h"
+#include "crawl/CrawlContext.h"
+#include "crawl/CrawlWorker.h"
+
+namespace tramo::http {
+class THttpClient;
+}
+
+namespace tramo::crawl {
+
+class ThttpDown final : public CrawlWorker {
+ public:
+  // `storedPage`, when given, is analysed in place of every fetch (tramo-cli --page).
+  ThttpDown(http::THttpClient& client, CrawlContext ctx, platform::ChangeSignal& idleSignal,
+            const std::string* storedPage = nullptr);
+  ~ThttpDown() override;
+
+  int32_t FetchResult = 0;  // 2: the client returned; -900: it raised an error
+  std::string PageText;
+
+ protected:
+  void Execute() override;
+
+ private:
+  void FetchPage();
+  void ApplyConnectionSettings();
+  void ShowAnalysing();
+
+  http::THttpClient& Http;
+  CrawlContext ctx_;
+  const std::string* storedPage_;
+  analysis::CrawlLinkRouter router_;
+  analysis::LinkScanner scanner_;
+};
+
+}  // namespace tramo::crawl

@@ -1,0 +1,266 @@
+// SPDX-License-Identifier: MIT
+// Whole crawls: tramo-cli against nginx and tinyproxy started here on
+// 127.0.0.1, and the core's Stop against a scripted slow server.
+
+#include <gtest/gtest.h>
+#include <signal.h>
+
+#include <atomic>
+#include <chrono>
+#include <fstream>
+#include <thread>
+
+#include "crawl/CrawlSession.h"
+#include "crawl/CrawlView.h"
+#include "crawl/Hensu.h"
+#include "http/ScriptedServer.h"
+#include "platform/LockedUiThread.h"
+#include "support/ExternalServer.h"
+
+namespace tramo {
+namespace {
+
+using Lines = std::vector<std::string>;
+using testing::Nginx;
+using testing::ProgramResult;
+using testing::RunProgram;
+using testing::TempDir;
+
+Lines SplitLines(const std::string& text, const std::string& separator = "\n") {
+  Lines lines;
+  size_t start = 0;
+  while (start < text.size()) {
+    size_t end = text.find(separator, start);
+    if (end == std::string::npos) end = text.size();
+    lines.push_back(text.substr(start, end - start));
+    start = end + separator.size();
+  }
+  return lines;
+}
+
+std::string ReadFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+ProgramResult Cli(Lines args, const std::function<void(pid_t)>& started = {}) {
+  args.insert(args.begin(), TRAMO_CLI_PATH);
+  return RunProgram(args, started);
+}
+
+Lines Prefixed(const std::string& base, const Lines& names) {
+  Lines out;
+  for (const auto& name : names) out.push_back(base + "/" + name);
+  return out;
+}
+
+struct DepthCase {
+  const char* name;
+  int depth;
+  Lines analysis;
+  Lines next;
+};
+void PrintTo(const DepthCase& c, std::ostream* os) { *os << c.name; }
+
+class CliCrawl : public ::testing::TestWithParam<DepthCase> {};
+
+TEST_P(CliCrawl, ListsMatchTheSite) {
+  const DepthCase& c = GetParam();
+  Nginx nginx(TRAMO_E2E_SITE);
+  TempDir out;
+  const ProgramResult r = Cli({"-q", "-l", std::to_string(c.depth), "--next", out.path() + "/next.txt",
+                               "--waiting", out.path() + "/waiting.txt", nginx.base() + "/index.html"});
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_EQ(SplitLines(r.out), Prefixed(nginx.base(), c.analysis));
+  // List files use CR LF, like the window's.
+  EXPECT_EQ(SplitLines(ReadFile(out.path() + "/next.txt"), "\r\n"), Prefixed(nginx.base(), c.next));
+  EXPECT_EQ(ReadFile(out.path() + "/waiting.txt"), "");
+  EXPECT_EQ(r.err, "");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, CliCrawl,
+    ::testing::Values(
+        DepthCase{"Depth1", 1, {"x.jpg"}, {"a.html", "b.html", "missing.html", "private/p.html"}},
+        // The 404 page of missing.html is analysed like any page.
+        DepthCase{"Depth2", 2, {"a.jpg", "from404.jpg", "private/secret.jpg", "x.jpg"},
+                  {"c.html", "d.html", "lost.html"}},
+        DepthCase{"Depth3", 3, {"a.jpg", "from404.jpg", "private/secret.jpg", "x.jpg"},
+                  {"e.html", "lost.html"}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(CliCrawl, ForbiddenEntriesKeepPagesOut) {
+  Nginx nginx(TRAMO_E2E_SITE);
+  TempDir dir;
+  dir.Write("forbid.txt", "private/\r\nmissing\r\n");
+  const ProgramResult r = Cli({"-q", "-l", "2", "-f", dir.path() + "/forbid.txt", nginx.base() + "/index.html"});
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_EQ(SplitLines(r.out), Prefixed(nginx.base(), {"a.jpg", "x.jpg"}));
+  for (const std::string& line : nginx.AccessLog()) {
+    EXPECT_EQ(line.find("private"), std::string::npos) << line;
+    EXPECT_EQ(line.find("missing"), std::string::npos) << line;
+  }
+}
+
+TEST(CliCrawl, ExtensionWordsChooseTheFiles) {
+  Nginx nginx(TRAMO_E2E_SITE);
+  const ProgramResult r = Cli({"-q", "-l", "1", "-e", "gif,htm", nginx.base() + "/index.html"});
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_EQ(SplitLines(r.out), Prefixed(nginx.base(), {"a.html", "b.html", "missing.html", "photo.gif",
+                                                       "private/p.html"}));
+}
+
+TEST(CliCrawl, UnreachableHostFailsQuietly) {
+  const ProgramResult r = Cli({"-q", "http://127.0.0.1:" + std::to_string(testing::FreePort()) + "/"});
+  EXPECT_EQ(r.exitCode, 0);
+  EXPECT_EQ(r.out, "");
+  EXPECT_EQ(r.err, "");
+}
+
+TEST(CliCrawl, ProxySettingRoutesTheCrawl) {
+  Nginx nginx(TRAMO_E2E_SITE);
+  testing::TinyProxy proxy;
+  const ProgramResult r = Cli({"-q", "-l", "2", "--proxy", "127.0.0.1", "--proxy-port",
+                               std::to_string(proxy.port()), nginx.base() + "/index.html"});
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_EQ(SplitLines(r.out), Prefixed(nginx.base(), {"a.jpg", "from404.jpg", "private/secret.jpg", "x.jpg"}));
+  const Lines log = nginx.AccessLog();
+  ASSERT_EQ(log.size(), 5u);
+  for (const std::string& line : log) EXPECT_NE(line.find("tinyproxy"), std::string::npos) << line;
+}
+
+TEST(CliCrawl, BadProxyPortResetsAllThreeAndFetchesDirectly) {
+  Nginx nginx(TRAMO_E2E_SITE);
+  const ProgramResult r = Cli({"-q", "-l", "1", "--proxy", "127.0.0.1", "--proxy-port", "x8o",
+                               nginx.base() + "/index.html"});
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_EQ(SplitLines(r.out), Prefixed(nginx.base(), {"x.jpg"}));
+}
+
+TEST(CliCrawl, InterruptEndsPromptlyAndStillWrites) {
+  http::testing::ScriptedServer silent({{http::testing::ReadRequest(), http::testing::Sleep(60000)}});
+  TempDir out;
+  std::atomic<pid_t> child{-1};
+  std::thread interrupter([&] {
+    silent.WaitConnections(1);
+    ::kill(child.load(), SIGINT);
+  });
+  const auto start = std::chrono::steady_clock::now();
+  const ProgramResult r = Cli({"-q", "--waiting", out.path() + "/waiting.txt", silent.base() + "/"},
+                              [&](pid_t pid) { child = pid; });
+  interrupter.join();
+  EXPECT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
+  EXPECT_TRUE(std::ifstream(out.path() + "/waiting.txt").good());
+}
+
+struct BadArgs {
+  const char* name;
+  Lines args;
+  const char* message;
+};
+void PrintTo(const BadArgs& c, std::ostream* os) { *os << c.name; }
+
+class CliArguments : public ::testing::TestWithParam<BadArgs> {};
+
+TEST_P(CliArguments, RefusedWithOneLineAndStatus2) {
+  const ProgramResult r = Cli(GetParam().args);
+  EXPECT_EQ(r.exitCode, 2);
+  EXPECT_EQ(r.out, "");
+  EXPECT_EQ(SplitLines(r.err).size(), 1u) << r.err;
+  EXPECT_NE(r.err.find(GetParam().message), std::string::npos) << r.err;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, CliArguments,
+    ::testing::Values(BadArgs{"CapitalScheme", {"HTTP://host/"}, "http://が有りません"},
+                      BadArgs{"LeadingSpace", {" http://host/"}, "http://が有りません"},
+                      BadArgs{"UnknownExtension", {"-e", "jpg,mp3", "http://h/"}, "mp3"},
+                      BadArgs{"DepthTooDeep", {"-l", "21", "http://h/"}, "1 to 20"},
+                      BadArgs{"TimeOutTooShort", {"-t", "59", "http://h/"}, "60 to 320"},
+                      BadArgs{"UnreadableForbidFile", {"-f", "/nonexistent/forbid", "http://h/"}, "forbid"},
+                      BadArgs{"NoUrl", {"-q"}, "no URL"},
+                      BadArgs{"PageWithoutUrl", {"--page", "/dev/null"}, "--page-url"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+struct PageCase {
+  const char* name;
+  std::string page;
+  Lines analysis;
+  Lines next;
+};
+void PrintTo(const PageCase& c, std::ostream* os) { *os << c.name; }
+
+class CliPage : public ::testing::TestWithParam<PageCase> {};
+
+TEST_P(CliPage, AnalysesSavedPageAsIfFetched) {
+  TempDir dir;
+  dir.Write("page.html", GetParam().page);
+  const ProgramResult r = Cli({"-q", "-e", "jpg,gif", "--page", dir.path() + "/page.html", "--page-url",
+                               "http://host/b/c.html", "--next", dir.path() + "/next.txt"});
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_EQ(SplitLines(r.out), GetParam().analysis);
+  EXPECT_EQ(SplitLines(ReadFile(dir.path() + "/next.txt"), "\r\n"), GetParam().next);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, CliPage,
+    ::testing::Values(
+        PageCase{"ParentAndNextLevel", "<a href='page.html'><img src='../x.jpg'>", {"http://host/x.jpg"},
+                 {"http://host/b/page.html"}},
+        PageCase{"UnquotedValue", "<IMG SRC=pic/photo.JPG ALT=x>", {"http://host/b/pic/photo.JPG"}, {}},
+        PageCase{"OnlyFirstAttribute", "<img src='a.gif' lowsrc='b.gif'>", {"http://host/b/a.gif"}, {}},
+        PageCase{"SearchRunsIntoNextTag", "<a href>text</a><img src='x.gif'>", {"http://host/b/x.gif"}, {}},
+        PageCase{"FragmentsDropped", "<a href='page.html#sec'><a href='#top'>", {}, {}},
+        PageCase{"ScriptComparisonNests", "if (a < b) x = 1; <img src='c.jpg'>", {"http://host/b/c.jpg"}, {}},
+        // The refresh value keeps its delay, and its extension makes it a page.
+        PageCase{"RefreshValueKept", "<meta http-equiv='Refresh' content='5;URL=next.html'>", {},
+                 {"http://host/b/5;URL=next.html"}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(CliPage, ForbiddenPageAddressIsNotAnalysed) {
+  TempDir dir;
+  dir.Write("page.html", "<img src='x.jpg'>");
+  dir.Write("forbid.txt", "host/b\n");
+  const ProgramResult r = Cli({"-q", "--page", dir.path() + "/page.html", "--page-url", "http://host/b/c.html",
+                               "-f", dir.path() + "/forbid.txt"});
+  EXPECT_EQ(r.exitCode, 0);
+  EXPECT_EQ(r.out, "");
+}
+
+// ---- Stop through the core, while pages are in flight ----
+
+class CountingView : public crawl::NullCrawlView {
+ public:
+  void CrawlEnded() override { ++ended; }
+  int ended = 0;
+};
+
+TEST(CrawlSession, StopEndsRunAfterPagesInFlight) {
+  using namespace http::testing;
+  std::string start = "HTTP/1.0 200 OK\r\n\r\n";
+  for (char c = 'a'; c <= 'h'; ++c) start += std::string("<a href='") + c + ".html'>";
+  ScriptedServer server({Reply(start), {ReadRequest(), Sleep(300), Send("HTTP/1.0 200 OK\r\n\r\n<a href=z.html><img src=z.jpg>"), Close()}});
+  crawl::Hensu hensu;
+  crawl::CrawlLists lists;
+  platform::LockedUiThread ui;
+  CountingView view;
+  crawl::CrawlContext ctx{hensu, lists, ui, view};
+  crawl::CrawlSession session(ctx);
+  ui.call([&] { session.Start(server.base() + "/index.html"); });
+  server.WaitConnections(6);  // the start page, then five pages in flight
+  ui.call([&] { session.RequestStop(); });
+  session.WaitForRun();
+  ui.call([&] {
+    EXPECT_EQ(lists.AnaList.Count(), 3);  // never fetched, still waiting
+    EXPECT_EQ(lists.AnserList.Count(), 1);
+    EXPECT_EQ(lists.ListBox3.Count(), 1);  // the five finished pages were analysed
+    EXPECT_EQ(view.ended, 1);
+  });
+  EXPECT_EQ(server.connections(), 6);
+  EXPECT_EQ(hensu.LevelCount.load(), 1);
+  EXPECT_EQ(hensu.RunFlag.load(), 0);
+}
+
+}  // namespace
+}  // namespace tramo
