@@ -14,11 +14,7 @@ TMainLoop::TMainLoop(CrawlContext context, WorkerFactory factory,
                      std::unique_ptr<TMainLoop> previousRun)
     : ctx_(context), factory_(std::move(factory)), previousRun_(std::move(previousRun)) {}
 
-TMainLoop::~TMainLoop() {
-  WaitFor();
-  // The workers were woken with an empty address at the end of the run;
-  // their destructors join them.
-}
+TMainLoop::~TMainLoop() { WaitFor(); }
 
 void TMainLoop::Execute() {
   // The previous run's workers still touch their HTTP clients on the way out.
@@ -59,6 +55,8 @@ void TMainLoop::Finish() {
   for (int n = 1; n <= 5; ++n) Worker(n).PageUrl.clear();
   for (int n = 1; n <= 5; ++n) Worker(n).Resume();
   ctx_.ui.call([this] { ctx_.view.CrawlEnded(); });
+  // The workers make one last pass over their clients; the run is over when they have.
+  for (int n = 1; n <= 5; ++n) Worker(n).WaitFor();
 }
 
 void TMainLoop::Dispatch(int n) {

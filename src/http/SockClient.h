@@ -121,7 +121,7 @@ class TSockClient {
   bool ShuttingDown = false;
   int32_t LastSocketError = 0;
   int32_t TimeOut = 0;  // milliseconds per waiting phase; 0: none
-  int32_t ReportLevel = 0;
+  std::atomic<int32_t> ReportLevel{0};  // read by Cancel from any thread
   std::string StatusText;  // guarded by statusMutex_
   std::string Proxy;
   int32_t ProxyPort = 0;

@@ -1,0 +1,70 @@
+#!/usr/bin/env bash
+# A whole crawl, side by side with wget, on the same generated 993-page site
+# served by nginx on loopback, depth 3: requests served (nginx access log),
+# wall seconds, CPU seconds per request and peak RSS of each client. Then the
+# same with 20 ms added to every response (nginx's echo_sleep).
+set -euo pipefail
+cd "$(dirname "$0")/.."
+bash scripts/install-deps.sh
+for p in wget libnginx-mod-http-echo time; do
+  if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed'; then
+    sudo=""; [ "$(id -u)" -eq 0 ] || sudo="sudo"
+    $sudo apt-get update -qq
+    DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq "$p" >/dev/null
+  fi
+done
+cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=Release -DTRAMO_BENCH=OFF >/dev/null
+cmake --build build/release --target tramo-cli >/dev/null
+cli=$PWD/build/release/src/tramo-cli
+
+work=$(mktemp -d)
+trap 'kill $(cat "$work/nginx.pid" 2>/dev/null) 2>/dev/null || true; rm -rf "$work"' EXIT
+bash bench/make-site.sh "$work/site"
+port=$(( 20000 + RANDOM % 20000 ))
+
+start_nginx() {  # delay in seconds (0 for none)
+  local delay=$1 location
+  if [ "$delay" = 0 ]; then
+    location="location / { }"
+  else
+    location="location / { echo_sleep $delay; echo_exec @file; } location @file { }"
+  fi
+  [ -f "$work/nginx.pid" ] && kill "$(cat "$work/nginx.pid")" 2>/dev/null && sleep 0.5
+  : >"$work/access.log"
+  cat >"$work/nginx.conf" <<CONF
+load_module /usr/lib/nginx/modules/ngx_http_echo_module.so;
+daemon on; worker_processes 1; pid $work/nginx.pid; error_log $work/error.log;
+$( [ "$(id -u)" -eq 0 ] && echo "user root;" )
+events { worker_connections 1024; }
+http {
+  access_log $work/access.log;
+  client_body_temp_path $work/body; proxy_temp_path $work/proxy; fastcgi_temp_path $work/fcgi;
+  uwsgi_temp_path $work/uwsgi; scgi_temp_path $work/scgi;
+  types { text/html html; image/jpeg jpg; }
+  server { listen 127.0.0.1:$port; root $work/site; $location }
+}
+CONF
+  nginx -p "$work" -e "$work/error.log" -c "$work/nginx.conf"
+  for _ in $(seq 50); do (echo >/dev/tcp/127.0.0.1/$port) 2>/dev/null && return; sleep 0.1; done
+  echo "nginx did not start" >&2; exit 1
+}
+
+measure() {  # label, command...
+  local label=$1; shift
+  : >"$work/access.log"
+  /usr/bin/time -f "%e %U %S %M" -o "$work/time" "$@" >/dev/null 2>"$work/stderr" || true
+  sleep 0.2
+  local requests; requests=$(wc -l <"$work/access.log")
+  read -r wall user sys rss < <(tail -n 1 "$work/time")
+  awk -v l="$label" -v r="$requests" -v w="$wall" -v u="$user" -v s="$sys" -v m="$rss" 'BEGIN {
+    cpu = u + s;
+    printf "%-28s requests %5d  wall %7.2f s  req/s %7.1f  cpu/request %7.1f us  peak RSS %6.1f MB\n",
+           l, r, w, (w > 0 ? r / w : 0), (r > 0 ? cpu * 1e6 / r : 0), m / 1024 }'
+}
+
+for delay in 0 0.02; do
+  start_nginx "$delay"
+  echo "== site of 993 pages, depth 3, added latency ${delay}s"
+  measure "tramo-cli -l 3" "$cli" -q -l 3 "http://127.0.0.1:$port/index.html"
+  measure "wget --spider -r -l 3" wget -q --spider -r -l 3 -e robots=off -P "$work/wget" "http://127.0.0.1:$port/index.html"
+done
