@@ -43,25 +43,24 @@ void CrawlSession::Start(const std::string& address, const std::string* storedPa
   lists.ListBox3.Clear();
   lists.AnserList.Clear();
   lists.AnaList.Clear();
-  ctx_.hensu.LevelCount = 0;
-  ctx_.hensu.StopFlag = 0;
   ctx_.hensu.OverFlag = 0;
-  ctx_.hensu.NextCount = 0;
-  ctx_.view.SetNextCountText("0");
-  ctx_.view.SetLevelText(std::to_string(ctx_.hensu.LevelCount));
+  ResetRunCounters();
   ctx_.view.SetAnalysisCountText("0");
-  ctx_.hensu.RunFlag = 1;
   lists.AnaList.Add(address);
   Launch(storedPage);
 }
 
-void CrawlSession::ReStart() {
+void CrawlSession::ResetRunCounters() {
   ctx_.hensu.LevelCount = 0;
   ctx_.hensu.StopFlag = 0;
-  ctx_.hensu.RunFlag = 1;
   ctx_.hensu.NextCount = 0;
   ctx_.view.SetNextCountText("0");
   ctx_.view.SetLevelText(std::to_string(ctx_.hensu.LevelCount));
+  ctx_.hensu.RunFlag = 1;
+}
+
+void CrawlSession::ReStart() {
+  ResetRunCounters();
   CrawlLists& lists = ctx_.lists;
   for (const std::string& line : lists.AnserList.Lines()) lists.AnaList.Add(line);
   lists.AnaList.Refresh();

@@ -50,6 +50,8 @@ class CrawlSession {
   http::THttpClient& Http(int n) { return *clients_[static_cast<size_t>(n - 1)]; }
 
  private:
+  // What Start and ReStart both reset, ending with RunFlag := 1.
+  void ResetRunCounters();
   void Launch(const std::string* storedPage);
 
   CrawlContext ctx_;

@@ -612,24 +612,18 @@ bool TSockClient::DataAvailable() {
   return ::recv(SocketHandle, Buffer.data(), 1, MSG_PEEK | MSG_DONTWAIT) >= 1;
 }
 
-void TSockClient::CaptureString(std::string& text, int32_t limit) {
-  ReportStatus(8, "Capture String");
+void TSockClient::CaptureBlocks(const std::function<bool()>& wantMore,
+                                const std::function<void(const char*, size_t)>& keep,
+                                const char* abortText) {
   ReceivedBytes = 0;
   StartTimer();
-  text.clear();
   {
     TimerStop stop([this] { StopTimer(); });
-    while (!CancelRequested.load()) {
-      if (limit != -1 && text.size() >= static_cast<size_t>(limit)) break;
+    while (!CancelRequested.load() && wantMore()) {
       if (WaitSocket(POLLIN) == Wait::Interrupted) break;
       const ssize_t n = ::recv(SocketHandle, Buffer.data(), 65536, 0);
       if (n > 0) {
-        if (text.size() + static_cast<size_t>(n) > kMaxCapture) {
-          text.append(Buffer.data(), kMaxCapture - text.size());
-          ClearCancel();
-          throw EAbortError("Socket capture aborted");
-        }
-        text.append(Buffer.data(), static_cast<size_t>(n));
+        keep(Buffer.data(), static_cast<size_t>(n));
         ReceivedBytes += static_cast<int32_t>(n);
         if (OnPacketRecvd) OnPacketRecvd(*this);
         StartTimer();  // a running timer is not restarted: one window for the whole capture
@@ -644,37 +638,33 @@ void TSockClient::CaptureString(std::string& text, int32_t limit) {
   }
   if (CancelRequested.load()) {
     ClearCancel();
-    throw EAbortError("Socket capture aborted");
+    throw EAbortError(abortText);
   }
+}
+
+void TSockClient::CaptureString(std::string& text, int32_t limit) {
+  ReportStatus(8, "Capture String");
+  text.clear();
+  CaptureBlocks([&] { return limit == -1 || text.size() < static_cast<size_t>(limit); },
+                [&](const char* block, size_t n) {
+                  if (text.size() + n > kMaxCapture) {
+                    text.append(block, kMaxCapture - text.size());
+                    ClearCancel();
+                    throw EAbortError("Socket capture aborted");
+                  }
+                  text.append(block, n);
+                },
+                "Socket capture aborted");
 }
 
 void TSockClient::CaptureFile(const std::string& name) {
   ReportStatus(8, "CaptureFile");
-  ReceivedBytes = 0;
-  StartTimer();
-  TimerStop stop([this] { StopTimer(); });
   std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::fopen(name.c_str(), "wb"), &std::fclose);
   if (!file) throw std::runtime_error("Cannot create file \"" + name + "\"");
-  while (!CancelRequested.load()) {
-    if (WaitSocket(POLLIN) == Wait::Interrupted) break;
-    const ssize_t n = ::recv(SocketHandle, Buffer.data(), 65536, 0);
-    if (n > 0) {
-      std::fwrite(Buffer.data(), 1, static_cast<size_t>(n), file.get());
-      ReceivedBytes += static_cast<int32_t>(n);
-      if (OnPacketRecvd) OnPacketRecvd(*this);
-      StartTimer();
-    } else if (n == 0) {
-      break;
-    } else if (errno != EAGAIN && errno != EINTR) {
-      RecordErrno(errno);
-      if (LastSocketError == 10057) break;
-      CheckSocketError(10035);
-    }
-  }
-  if (CancelRequested.load()) {
-    ClearCancel();
-    throw EAbortError("Socket send aborted");
-  }
+  // A file capture reports its abort with the words of a send.
+  CaptureBlocks([] { return true; },
+                [&](const char* block, size_t n) { std::fwrite(block, 1, n, file.get()); },
+                "Socket send aborted");
 }
 
 void TSockClient::SendFile(const std::string& name) {

@@ -163,6 +163,10 @@ class TSockClient {
   // (by Cancel, Abort or the deadline, which fires the timer).
   Wait WaitSocket(short events);
   void ClearCancel();
+  // The receive loop of both captures: blocks go to `keep` while `wantMore`
+  // holds and until the peer closes; a cancel raises EAbortError(abortText).
+  void CaptureBlocks(const std::function<bool()>& wantMore,
+                     const std::function<void(const char*, size_t)>& keep, const char* abortText);
   void DrainWake();
   void RecordErrno(int error);
 

@@ -113,15 +113,21 @@ TEST(MainLoop, HandsOutAscendingToLowestIdleWorker) {
   crawl.WaitEnd();
 }
 
-// Eight pages at one level; five are fetched, then Stop is confirmed.
-TEST(MainLoop, StopEndsRunAfterBusyPagesAndKeepsWaitingLines) {
-  FakeCrawl crawl;
+// Eight held pages waiting at one level, each linking one further page.
+Lines HoldEightPages(FakeCrawl& crawl) {
   Lines waiting;
   for (char c = 'a'; c <= 'h'; ++c) waiting.push_back(std::string("http://h/") + c + ".html");
   for (const auto& url : waiting) {
     crawl.gate.Hold(url);
     crawl.site[url] = {{url + "x.html"}, {}};
   }
+  return waiting;
+}
+
+// Eight pages at one level; five are fetched, then Stop is confirmed.
+TEST(MainLoop, StopEndsRunAfterBusyPagesAndKeepsWaitingLines) {
+  FakeCrawl crawl;
+  const Lines waiting = HoldEightPages(crawl);
   crawl.ui.call([&] {
     crawl.hensu.RunFlag = 1;
     for (const auto& url : waiting) crawl.lists.AnaList.Add(url);
@@ -146,12 +152,7 @@ TEST(MainLoop, StopEndsRunAfterBusyPagesAndKeepsWaitingLines) {
 // become the next level, which hands out nothing and ends the run.
 TEST(MainLoop, OverFlagEndsRunWithAddressesLeftUnfetched) {
   FakeCrawl crawl;
-  Lines waiting;
-  for (char c = 'a'; c <= 'h'; ++c) waiting.push_back(std::string("http://h/") + c + ".html");
-  for (const auto& url : waiting) {
-    crawl.gate.Hold(url);
-    crawl.site[url] = {{url + "x.html"}, {}};
-  }
+  const Lines waiting = HoldEightPages(crawl);
   crawl.hensu.MaxLevel = 3;
   crawl.ui.call([&] {
     crawl.hensu.RunFlag = 1;

@@ -167,31 +167,39 @@ TEST(HttpClient, NoContentLengthKeepsExpectedBytesZero) {
   for (const auto& p : progress) EXPECT_EQ(p.second, 0);
 }
 
-TEST(HttpClient, ServerKeepingConnectionOpenEndsByTimeOut) {
-  ScriptedServer server({{ReadRequest(), Send("HTTP/1.0 200 OK\r\n\r\nbody"), Sleep(30000)}});
+struct TimeOutCase {
+  const char* name;
+  Script script;
+  const char* text;
+  const char* body;
+};
+void PrintTo(const TimeOutCase& c, std::ostream* os) { *os << c.name; }
+
+class HostileServer : public ::testing::TestWithParam<TimeOutCase> {};
+
+TEST_P(HostileServer, EndsByTimeOut) {
+  ScriptedServer server({GetParam().script});
   Recorded r;
   r.http.TimeOut = 300;
   try {
     r.http.Get(server.base() + "/");
     FAIL();
   } catch (const EAbortError& e) {
-    EXPECT_STREQ(e.what(), "Socket capture aborted");
+    EXPECT_STREQ(e.what(), GetParam().text);
   }
-  EXPECT_EQ(r.http.Body, "body");
+  EXPECT_EQ(r.http.Body, GetParam().body);  // what arrived is kept
   EXPECT_FALSE(r.http.IsConnected);
 }
 
-TEST(HttpClient, SilentServerEndsByTimeOut) {
-  ScriptedServer server({{ReadRequest(), Sleep(30000)}});
-  Recorded r;
-  r.http.TimeOut = 300;
-  try {
-    r.http.Get(server.base() + "/");
-    FAIL();
-  } catch (const EAbortError& e) {
-    EXPECT_STREQ(e.what(), "Socket readln aborted");
-  }
-}
+INSTANTIATE_TEST_SUITE_P(
+    Table, HostileServer,
+    ::testing::Values(TimeOutCase{"KeepsConnectionOpenAfterBody",
+                                  {ReadRequest(), Send("HTTP/1.0 200 OK\r\n\r\nbody"), Sleep(30000)},
+                                  "Socket capture aborted", "body"},
+                      // No body was begun: Body keeps what it held.
+                      TimeOutCase{"Silent", {ReadRequest(), Sleep(30000)}, "Socket readln aborted",
+                                  "Default.htm"}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST(HttpClient, RefusedAndUnknownHostTexts) {
   Recorded r;

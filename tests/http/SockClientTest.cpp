@@ -52,18 +52,23 @@ TEST(SockClient, ReconnectsAfterDisconnect) {
   EXPECT_EQ(client.ReadLn(), "two\n");
 }
 
+// Connect must fail with exactly `text`.
+void ExpectConnectError(Client& client, const char* text) {
+  try {
+    client.Connect();
+    ADD_FAILURE() << "connected to " << client.Host;
+  } catch (const ESockError& e) {
+    EXPECT_STREQ(e.what(), text);
+  }
+}
+
 TEST(SockClient, RefusedConnectionRaisesConnectionFailed) {
   Client client;
   client.Host = "127.0.0.1";
   client.Port = ClosedPort();
   int failed = 0;
   client.OnConnectionFailed = [&](TSockClient&) { ++failed; };
-  try {
-    client.Connect();
-    FAIL() << "connected to a closed port";
-  } catch (const ESockError& e) {
-    EXPECT_STREQ(e.what(), "Connection Failed");
-  }
+  ExpectConnectError(client, "Connection Failed");
   EXPECT_EQ(failed, 1);
   EXPECT_EQ(client.LastSocketError, 10061);
 }
@@ -79,12 +84,7 @@ TEST(SockClient, UnknownHostIsNullRemoteAddressAfterOneRetry) {
     ++asked;
     handled = true;  // claims a fix but changes nothing: one more lookup, then the error
   };
-  try {
-    client.Connect();
-    FAIL() << "resolved an invalid name";
-  } catch (const ESockError& e) {
-    EXPECT_STREQ(e.what(), "Null Remote Address");
-  }
+  ExpectConnectError(client, "Null Remote Address");
   EXPECT_EQ(asked, 1);
   EXPECT_EQ(resolved, 0);
 }
