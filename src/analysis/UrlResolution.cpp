@@ -52,22 +52,6 @@ std::string SetBaseDir(std::string_view pageUrl) {
   return base;
 }
 
-std::string ResolveLink(std::string_view baseDir, std::string_view value) {
-  constexpr std::string_view kScheme = "HTTP://";
-  bool absolute = value.size() >= kScheme.size();
-  for (size_t i = 0; absolute && i < kScheme.size(); ++i) absolute = Upper(value[i]) == kScheme[i];
-  std::string address;
-  if (absolute) {
-    address = StripTrailingSlash(value);
-  } else {
-    if (!value.empty() && value.front() == '/') value.remove_prefix(1);
-    address.reserve(baseDir.size() + value.size());
-    address = baseDir;
-    address += StripTrailingSlash(value);
-  }
-  return NormaliseUrl(address);
-}
-
 namespace {
 // True when the expansion would change nothing: no "\\", no empty, "." or
 // ".." segment, no segment ending in ".", no trailing space. Most links are.
@@ -87,6 +71,27 @@ bool AlreadyExpanded(std::string_view path) {
   return true;
 }
 }  // namespace
+
+std::string ResolveLink(std::string_view baseDir, std::string_view value) {
+  constexpr std::string_view kScheme = "HTTP://";
+  bool absolute = value.size() >= kScheme.size();
+  for (size_t i = 0; absolute && i < kScheme.size(); ++i) absolute = Upper(value[i]) == kScheme[i];
+  std::string address;
+  if (absolute) {
+    address = StripTrailingSlash(value);
+  } else {
+    if (!value.empty() && value.front() == '/') value.remove_prefix(1);
+    address.reserve(baseDir.size() + value.size());
+    address = baseDir;
+    address += StripTrailingSlash(value);
+  }
+  // Most links need no expansion: keep the string instead of building another.
+  if (address.compare(0, 7, "http://") == 0 && AlreadyExpanded(std::string_view(address).substr(7))) {
+    return address;
+  }
+  return NormaliseUrl(address);
+}
+
 
 std::string NormaliseUrl(std::string_view address) {
   const std::string_view rest = address.size() > 7 ? address.substr(7) : std::string_view();

@@ -209,6 +209,7 @@ TEST(HttpClient, RefusedAndUnknownHostTexts) {
   } catch (const ESockError& e) {
     EXPECT_STREQ(e.what(), "Connection Failed");
   }
+  r.http.TimeOut = 0;  // a resolver that answers slowly must not turn this into a time-out
   try {
     r.http.Get("http://no-such-host.invalid/");
     FAIL();
