@@ -64,7 +64,8 @@ Route ClassifyLink(std::string_view address, const crawl::Hensu& hensu) {
 }
 
 bool IsForbidden(const crawl::SharedList& forbidden, std::string_view address) {
-  for (const std::string& entry : forbidden.Lines()) {
+  for (int i = 0; i < forbidden.Count(); ++i) {
+    const std::string& entry = forbidden.Line(i);
     if (!entry.empty() && address.find(entry) != std::string_view::npos) return true;
   }
   return false;

@@ -28,36 +28,102 @@ int CompareLines(std::string_view a, std::string_view b) {
   return a.size() < b.size() ? -1 : 1;
 }
 
+namespace {
+bool LineLess(const std::string& x, std::string_view y) { return CompareLines(x, y) < 0; }
+bool LessLine(std::string_view x, const std::string& y) { return CompareLines(x, y) < 0; }
+}  // namespace
+
+size_t SharedList::BlockOf(int index) const {
+  return static_cast<size_t>(std::upper_bound(firstIndex_.begin(), firstIndex_.end(), index) -
+                             firstIndex_.begin()) - 1;
+}
+
+void SharedList::RenumberFrom(size_t block) {
+  firstIndex_.resize(blocks_.size());
+  int next = block == 0 ? 0 : firstIndex_[block - 1] + static_cast<int>(blocks_[block - 1].size());
+  for (size_t b = block; b < blocks_.size(); ++b) {
+    firstIndex_[b] = next;
+    next += static_cast<int>(blocks_[b].size());
+  }
+}
+
+const std::string& SharedList::Line(int index) const {
+  const size_t b = BlockOf(index);
+  return blocks_[b][static_cast<size_t>(index - firstIndex_[b])];
+}
+
+std::vector<std::string> SharedList::Lines() const {
+  std::vector<std::string> lines;
+  lines.reserve(static_cast<size_t>(count_));
+  for (const auto& block : blocks_) lines.insert(lines.end(), block.begin(), block.end());
+  return lines;
+}
+
 int SharedList::Add(std::string line) {
-  const auto at = std::upper_bound(
-      lines_.begin(), lines_.end(), line,
-      [](const std::string& x, const std::string& y) { return CompareLines(x, y) < 0; });
-  const int index = static_cast<int>(at - lines_.begin());
-  lines_.insert(at, std::move(line));
+  if (blocks_.empty()) {
+    blocks_.emplace_back().push_back(std::move(line));
+    firstIndex_.assign(1, 0);
+    count_ = 1;
+    if (observer_ != nullptr) observer_->LineInserted(0);
+    return 0;
+  }
+  // After any equal lines: the first block whose last line sorts after it, or the last block.
+  auto b = static_cast<size_t>(
+      std::partition_point(blocks_.begin(), blocks_.end(),
+                           [&](const std::vector<std::string>& block) { return !LessLine(line, block.back()); }) -
+      blocks_.begin());
+  if (b == blocks_.size()) --b;
+  std::vector<std::string>& block = blocks_[b];
+  const auto at = std::upper_bound(block.begin(), block.end(), std::string_view(line), LessLine);
+  const int index = firstIndex_[b] + static_cast<int>(at - block.begin());
+  block.insert(at, std::move(line));
+  ++count_;
+  if (block.size() > 2 * kBlockLines) {
+    std::vector<std::string> upper(std::make_move_iterator(block.begin() + kBlockLines),
+                                   std::make_move_iterator(block.end()));
+    block.resize(kBlockLines);
+    blocks_.insert(blocks_.begin() + static_cast<std::ptrdiff_t>(b) + 1, std::move(upper));
+  }
+  RenumberFrom(b + 1);
   if (observer_ != nullptr) observer_->LineInserted(index);
   return index;
 }
 
 int SharedList::Find(std::string_view line) const {
-  const auto at = std::lower_bound(
-      lines_.begin(), lines_.end(), line,
-      [](const std::string& x, std::string_view y) { return CompareLines(x, y) < 0; });
-  if (at == lines_.end() || CompareLines(*at, line) != 0) return -1;
-  return static_cast<int>(at - lines_.begin());
+  const auto b = static_cast<size_t>(
+      std::partition_point(blocks_.begin(), blocks_.end(),
+                           [&](const std::vector<std::string>& block) { return LineLess(block.back(), line); }) -
+      blocks_.begin());
+  if (b == blocks_.size()) return -1;
+  const std::vector<std::string>& block = blocks_[b];
+  const auto at = std::lower_bound(block.begin(), block.end(), line, LineLess);
+  if (at == block.end() || CompareLines(*at, line) != 0) return -1;
+  return firstIndex_[b] + static_cast<int>(at - block.begin());
 }
 
 void SharedList::Delete(int index) {
-  lines_.erase(lines_.begin() + index);
+  const size_t b = BlockOf(index);
+  std::vector<std::string>& block = blocks_[b];
+  block.erase(block.begin() + (index - firstIndex_[b]));
+  --count_;
+  if (block.empty()) blocks_.erase(blocks_.begin() + static_cast<std::ptrdiff_t>(b));
+  RenumberFrom(b);
   if (observer_ != nullptr) observer_->LineRemoved(index);
 }
 
 void SharedList::Clear() {
-  lines_.clear();
+  blocks_.clear();
+  firstIndex_.clear();
+  count_ = 0;
   if (observer_ != nullptr) observer_->LinesReset();
 }
 
 void SharedList::Assign(const SharedList& other) {
-  if (&other != this) lines_ = other.lines_;
+  if (&other != this) {
+    blocks_ = other.blocks_;
+    firstIndex_ = other.firstIndex_;
+    count_ = other.count_;
+  }
   if (observer_ != nullptr) observer_->LinesReset();
 }
 

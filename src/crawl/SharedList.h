@@ -6,6 +6,10 @@
 // smallest. Find is an exact whole-line match ignoring letter case, by
 // binary search. A view follows the list through SharedListObserver.
 //
+// The lines are kept in sorted blocks of at most kBlockLines, so a sorted
+// insert into the 20,001-line analysis list moves a few hundred strings,
+// not twenty thousand; a line's index is found from the blocks' first indexes.
+//
 // REQUIRES: every member is used on the user-interface thread only (from
 // another thread, through UiThread::call). The list takes no lock.
 
@@ -31,11 +35,12 @@ int CompareLines(std::string_view a, std::string_view b);
 
 class SharedList {
  public:
-  int Count() const { return static_cast<int>(lines_.size()); }
-  bool Empty() const { return lines_.empty(); }
+  int Count() const { return count_; }
+  bool Empty() const { return count_ == 0; }
   // REQUIRES: 0 <= index < Count().
-  const std::string& Line(int index) const { return lines_[static_cast<size_t>(index)]; }
-  const std::vector<std::string>& Lines() const { return lines_; }
+  const std::string& Line(int index) const;
+  // A copy of every line, in order.
+  std::vector<std::string> Lines() const;
 
   // Sorted insert after any equal lines; returns the new line's index.
   int Add(std::string line);
@@ -51,7 +56,14 @@ class SharedList {
   void SetObserver(SharedListObserver* observer) { observer_ = observer; }
 
  private:
-  std::vector<std::string> lines_;
+  static constexpr size_t kBlockLines = 512;
+  // The block holding line `index`. REQUIRES: 0 <= index < Count().
+  size_t BlockOf(int index) const;
+  void RenumberFrom(size_t block);
+
+  std::vector<std::vector<std::string>> blocks_;  // each non-empty; their concatenation is sorted
+  std::vector<int> firstIndex_;                    // index of the first line of each block
+  int count_ = 0;
   SharedListObserver* observer_ = nullptr;
 };
 
