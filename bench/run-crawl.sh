@@ -49,15 +49,17 @@ CONF
   echo "nginx did not start" >&2; exit 1
 }
 
-measure() {  # label, command...
-  local label=$1; shift
+measure() {  # label, repetitions, command...
+  local label=$1 reps=$2; shift 2
   : >"$work/access.log"
-  /usr/bin/time -f "%e %U %S %M" -o "$work/time" "$@" >/dev/null 2>"$work/stderr" || true
+  # Several runs under one clock: CPU times come in hundredths of a second.
+  /usr/bin/time -f "%e %U %S %M" -o "$work/time" \
+    bash -c 'for _ in $(seq '"$reps"'); do "$@" >/dev/null 2>&1 || true; done' run "$@"
   sleep 0.2
   local requests; requests=$(wc -l <"$work/access.log")
   read -r wall user sys rss < <(tail -n 1 "$work/time")
-  awk -v l="$label" -v r="$requests" -v w="$wall" -v u="$user" -v s="$sys" -v m="$rss" 'BEGIN {
-    cpu = u + s;
+  awk -v l="$label" -v n="$reps" -v r="$requests" -v w="$wall" -v u="$user" -v s="$sys" -v m="$rss" 'BEGIN {
+    cpu = (u + s) / n; r = r / n; w = w / n;
     printf "%-28s requests %5d  wall %7.2f s  req/s %7.1f  cpu/request %7.1f us  peak RSS %6.1f MB\n",
            l, r, w, (w > 0 ? r / w : 0), (r > 0 ? cpu * 1e6 / r : 0), m / 1024 }'
 }
@@ -65,6 +67,9 @@ measure() {  # label, command...
 for delay in 0 0.02; do
   start_nginx "$delay"
   echo "== site of 993 pages, depth 3, added latency ${delay}s"
-  measure "tramo-cli -l 3" "$cli" -q -l 3 "http://127.0.0.1:$port/index.html"
-  measure "wget --spider -r -l 3" wget -q --spider -r -l 3 -e robots=off -P "$work/wget" "http://127.0.0.1:$port/index.html"
+  reps=1; [ "$delay" = 0 ] && reps=10
+  measure "tramo-cli -l 3" "$reps" "$cli" -q -l 3 "http://127.0.0.1:$port/index.html"
+  [ "$delay" = 0 ] && reps=3
+  measure "wget --spider -r -l 3" "$reps" wget -q --spider -r -l 3 -e robots=off -P "$work/wget" \
+    "http://127.0.0.1:$port/index.html"
 done
