@@ -538,25 +538,30 @@ std::string TSockClient::Transaction(const std::string& command) {
   return LastReply;
 }
 
+void TSockClient::SendBytes(const char* data, size_t length, const std::function<void(size_t)>& sent) {
+  size_t done = 0;
+  while (!CancelRequested.load() && done < length) {
+    const ssize_t n = ::send(SocketHandle, data + done, length - done, MSG_NOSIGNAL);
+    if (n > 0) {
+      done += static_cast<size_t>(n);
+      if (sent) sent(static_cast<size_t>(n));
+    } else if (n == 0) {
+      break;
+    } else if (errno == EAGAIN || errno == EINTR) {
+      WaitSocket(POLLOUT);
+    } else {
+      RecordErrno(errno);
+      CheckSocketError(10035);
+    }
+  }
+}
+
 void TSockClient::SendBuffer(const char* data, size_t length) {
   ReportStatus(4, "Sending Buffer");
   StartTimer();
   {
     TimerStop stop([this] { StopTimer(); });
-    size_t remaining = length;
-    while (!CancelRequested.load() && remaining > 0) {
-      const ssize_t n = ::send(SocketHandle, data + (length - remaining), remaining, MSG_NOSIGNAL);
-      if (n > 0) {
-        remaining -= static_cast<size_t>(n);
-      } else if (n == 0) {
-        break;
-      } else if (errno == EAGAIN || errno == EINTR) {
-        WaitSocket(POLLOUT);
-      } else {
-        RecordErrno(errno);
-        CheckSocketError(10035);
-      }
-    }
+    SendBytes(data, length, {});
   }
   if (CancelRequested.load()) {
     ClearCancel();
@@ -674,20 +679,10 @@ void TSockClient::SendFile(const std::string& name) {
   while (!CancelRequested.load()) {
     const size_t n = std::fread(Buffer.data(), 1, 65536, file.get());
     if (n == 0) break;
-    size_t sent = 0;
-    while (sent < n && !CancelRequested.load()) {
-      const ssize_t k = ::send(SocketHandle, Buffer.data() + sent, n - sent, MSG_NOSIGNAL);
-      if (k > 0) {
-        sent += static_cast<size_t>(k);
-        SentBytes += static_cast<int32_t>(k);
-        if (OnPacketSent) OnPacketSent(*this);
-      } else if (k < 0 && (errno == EAGAIN || errno == EINTR)) {
-        WaitSocket(POLLOUT);
-      } else {
-        RecordErrno(errno);
-        CheckSocketError(10035);
-      }
-    }
+    SendBytes(Buffer.data(), n, [this](size_t k) {
+      SentBytes += static_cast<int32_t>(k);
+      if (OnPacketSent) OnPacketSent(*this);
+    });
   }
   if (CancelRequested.load()) {
     ClearCancel();

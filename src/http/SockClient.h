@@ -163,6 +163,8 @@ class TSockClient {
   // (by Cancel, Abort or the deadline, which fires the timer).
   Wait WaitSocket(short events);
   void ClearCancel();
+  // Sends data[0, length) until done or cancelled; `sent` hears of every send call's bytes.
+  void SendBytes(const char* data, size_t length, const std::function<void(size_t)>& sent);
   // The receive loop of both captures: blocks go to `keep` while `wantMore`
   // holds and until the peer closes; a cancel raises EAbortError(abortText).
   void CaptureBlocks(const std::function<bool()>& wantMore,

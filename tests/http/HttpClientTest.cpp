@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+
 #include "http/ScriptedServer.h"
 #include "support/ExternalServer.h"
 
@@ -304,6 +306,27 @@ TEST(HttpClient, PostSendsEncodedBody) {
   const std::string request = server.requests().at(0);
   EXPECT_EQ(request.substr(0, 21), "POST /form HTTP/1.0\r\n");
   EXPECT_NE(request.find("\r\nContent-Length: 3\r\n\r\na+b"), std::string::npos);
+}
+
+TEST(HttpClient, FileModesSendAndReceiveFiles) {
+  tramo::testing::TempDir dir;
+  dir.Write("payload.txt", "file body");
+  ScriptedServer server({Reply("HTTP/1.0 201 Created\r\nX-A: b\r\n\r\nstored")});
+  Recorded r;
+  int sentPackets = 0;
+  r.http.OnPacketSent = [&](TSockClient&) { ++sentPackets; };
+  r.http.OutputFileMode = true;
+  r.http.InputFileMode = true;
+  r.http.Body = dir.path() + "/body.out";
+  r.http.Header = dir.path() + "/header.out";
+  r.http.Put(server.base() + "/up", dir.path() + "/payload.txt");
+  const std::string request = server.requests().at(0);
+  EXPECT_NE(request.find("\r\nContent-Length: 9\r\n\r\nfile body"), std::string::npos);
+  EXPECT_GE(sentPackets, 1);
+  EXPECT_EQ(r.http.SentBytes, 9);
+  std::ifstream body(r.http.Body), header(r.http.Header);
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(body), {}), "stored");
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(header), {}), "HTTP/1.0 201 Created\r\nX-A: b\r\n\r\n");
 }
 
 TEST(HttpClient, AuthorizationOnlyWithBothCredentials) {
