@@ -9,7 +9,6 @@
 
 namespace tramo::crawl {
 
-
 TMainLoop::TMainLoop(CrawlContext context, WorkerFactory factory,
                      std::unique_ptr<TMainLoop> previousRun)
     : ctx_(context), factory_(std::move(factory)), previousRun_(std::move(previousRun)) {}

@@ -262,5 +262,30 @@ TEST(CrawlSession, StopEndsRunAfterPagesInFlight) {
   EXPECT_EQ(hensu.RunFlag.load(), 0);
 }
 
+// An error inside the page analysis must not hold the run: the worker goes idle.
+TEST(CrawlSession, AnalysisErrorLetsTheRunEnd) {
+  using namespace http::testing;
+  class ThrowingView : public CountingView {
+   public:
+    void SetWorkerStatus(int, const std::string& text) override {
+      if (text == crawl::kStatusAnalysing) throw std::runtime_error("display failed");
+    }
+  };
+  ScriptedServer server({Reply("HTTP/1.0 200 OK\r\n\r\n<img src=x.jpg><a href=b.html>")});
+  crawl::Hensu hensu;
+  crawl::CrawlLists lists;
+  platform::LockedUiThread ui;
+  ThrowingView view;
+  crawl::CrawlContext ctx{hensu, lists, ui, view};
+  crawl::CrawlSession session(ctx);
+  ui.call([&] { session.Start(server.base() + "/index.html"); });
+  session.WaitForRun();
+  ui.call([&] {
+    EXPECT_EQ(view.ended, 1);
+    EXPECT_EQ(lists.ListBox3.Count(), 0);  // the page was not analysed
+  });
+  EXPECT_EQ(hensu.LevelCount.load(), 1);
+}
+
 }  // namespace
 }  // namespace tramo
