@@ -4,10 +4,9 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh
-cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=Release -DTRAMO_BENCH=OFF >/dev/null
-cmake --build build/release
+cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=Release -DTRAMO_BENCH=OFF >&2
+cmake --build build/release >&2
 if [ -x build/release/src/tramo-cli ]; then
   if [ $# -eq 0 ]; then set -- --help; fi
   exec build/release/src/tramo-cli "$@"
 fi
-echo "Built: $(cd build/release && ls src/*.a | tr '\n' ' ')(no program yet)"
