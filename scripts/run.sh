@@ -6,7 +6,5 @@ cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh
 cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=Release -DTRAMO_BENCH=OFF >&2
 cmake --build build/release >&2
-if [ -x build/release/src/tramo-cli ]; then
-  if [ $# -eq 0 ]; then set -- --help; fi
-  exec build/release/src/tramo-cli "$@"
-fi
+if [ $# -eq 0 ]; then set -- --help; fi
+exec build/release/src/tramo-cli "$@"
