@@ -73,7 +73,9 @@ void ThttpDown::FetchPage() {
   } catch (const std::exception&) {
     FetchResult = -900;  // the page is simply not analysed
   }
-  PageText = Http.Body;
+  // Taken, not copied: a page can be 64 MiB, and the client's copy is never read again.
+  PageText = std::move(Http.Body);
+  Http.Body.clear();
   Http.Disconnect();
   if (FetchResult != 2) return;
   try {
