@@ -236,30 +236,36 @@ class CountingView : public crawl::NullCrawlView {
   int ended = 0;
 };
 
+// A front end of the core without a window, showing through `View`.
+template <typename View>
+struct Front {
+  crawl::Hensu hensu;
+  crawl::CrawlLists lists;
+  platform::LockedUiThread ui;
+  View view;
+  crawl::CrawlContext ctx{hensu, lists, ui, view};
+  crawl::CrawlSession session{ctx};
+};
+
 TEST(CrawlSession, StopEndsRunAfterPagesInFlight) {
   using namespace http::testing;
   std::string start = "HTTP/1.0 200 OK\r\n\r\n";
   for (char c = 'a'; c <= 'h'; ++c) start += std::string("<a href='") + c + ".html'>";
   ScriptedServer server({Reply(start), {ReadRequest(), Sleep(300), Send("HTTP/1.0 200 OK\r\n\r\n<a href=z.html><img src=z.jpg>"), Close()}});
-  crawl::Hensu hensu;
-  crawl::CrawlLists lists;
-  platform::LockedUiThread ui;
-  CountingView view;
-  crawl::CrawlContext ctx{hensu, lists, ui, view};
-  crawl::CrawlSession session(ctx);
-  ui.call([&] { session.Start(server.base() + "/index.html"); });
+  Front<CountingView> f;
+  f.ui.call([&] { f.session.Start(server.base() + "/index.html"); });
   server.WaitConnections(6);  // the start page, then five pages in flight
-  ui.call([&] { session.RequestStop(); });
-  session.WaitForRun();
-  ui.call([&] {
-    EXPECT_EQ(lists.AnaList.Count(), 3);  // never fetched, still waiting
-    EXPECT_EQ(lists.AnserList.Count(), 1);
-    EXPECT_EQ(lists.ListBox3.Count(), 1);  // the five finished pages were analysed
-    EXPECT_EQ(view.ended, 1);
+  f.ui.call([&] { f.session.RequestStop(); });
+  f.session.WaitForRun();
+  f.ui.call([&] {
+    EXPECT_EQ(f.lists.AnaList.Count(), 3);  // never fetched, still waiting
+    EXPECT_EQ(f.lists.AnserList.Count(), 1);
+    EXPECT_EQ(f.lists.ListBox3.Count(), 1);  // the five finished pages were analysed
+    EXPECT_EQ(f.view.ended, 1);
   });
   EXPECT_EQ(server.connections(), 6);
-  EXPECT_EQ(hensu.LevelCount.load(), 1);
-  EXPECT_EQ(hensu.RunFlag.load(), 0);
+  EXPECT_EQ(f.hensu.LevelCount.load(), 1);
+  EXPECT_EQ(f.hensu.RunFlag.load(), 0);
 }
 
 // An error inside the page analysis must not hold the run: the worker goes idle.
@@ -272,19 +278,14 @@ TEST(CrawlSession, AnalysisErrorLetsTheRunEnd) {
     }
   };
   ScriptedServer server({Reply("HTTP/1.0 200 OK\r\n\r\n<img src=x.jpg><a href=b.html>")});
-  crawl::Hensu hensu;
-  crawl::CrawlLists lists;
-  platform::LockedUiThread ui;
-  ThrowingView view;
-  crawl::CrawlContext ctx{hensu, lists, ui, view};
-  crawl::CrawlSession session(ctx);
-  ui.call([&] { session.Start(server.base() + "/index.html"); });
-  session.WaitForRun();
-  ui.call([&] {
-    EXPECT_EQ(view.ended, 1);
-    EXPECT_EQ(lists.ListBox3.Count(), 0);  // the page was not analysed
+  Front<ThrowingView> f;
+  f.ui.call([&] { f.session.Start(server.base() + "/index.html"); });
+  f.session.WaitForRun();
+  f.ui.call([&] {
+    EXPECT_EQ(f.view.ended, 1);
+    EXPECT_EQ(f.lists.ListBox3.Count(), 0);  // the page was not analysed
   });
-  EXPECT_EQ(hensu.LevelCount.load(), 1);
+  EXPECT_EQ(f.hensu.LevelCount.load(), 1);
 }
 
 }  // namespace

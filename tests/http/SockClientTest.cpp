@@ -19,13 +19,20 @@ class Client : public TSockClient {
   using TSockClient::TSockClient;
 };
 
+// A client connected to `server`, each waiting phase limited to `timeOut` ms.
+std::unique_ptr<Client> ConnectedTo(ScriptedServer& server, int timeOut) {
+  auto client = std::make_unique<Client>();
+  client->Host = "127.0.0.1";
+  client->Port = server.port();
+  client->TimeOut = timeOut;
+  client->Connect();
+  return client;
+}
+
 TEST(SockClient, ReadLnTakesOneLineAndLeavesTheRest) {
   ScriptedServer server({{Send("HTTP/1.0 200 OK\r\nbare\nrest of it"), Close()}});
-  Client client;
-  client.Host = "127.0.0.1";
-  client.Port = server.port();
-  client.TimeOut = 5000;
-  client.Connect();
+  auto connected = ConnectedTo(server, 5000);
+  Client& client = *connected;
   EXPECT_TRUE(client.IsConnected);
   EXPECT_EQ(client.ReadLn(), "HTTP/1.0 200 OK\r\n");
   EXPECT_EQ(client.ReadLn(), "bare\n");
@@ -118,11 +125,8 @@ TEST(SockClient, ProxySettingChoosesTheConnection) {
 
 TEST(SockClient, SilentServerTimesOutReadLn) {
   ScriptedServer server({{Sleep(30000)}});
-  Client client;
-  client.Host = "127.0.0.1";
-  client.Port = server.port();
-  client.TimeOut = 200;
-  client.Connect();
+  auto connected = ConnectedTo(server, 200);
+  Client& client = *connected;
   try {
     client.ReadLn();
     FAIL();
@@ -135,11 +139,8 @@ TEST(SockClient, SilentServerTimesOutReadLn) {
 
 TEST(SockClient, CaptureTimeOutCoversWholeCaptureNotEachBlock) {
   ScriptedServer server({{TrickleLines("x", 20)}});
-  Client client;
-  client.Host = "127.0.0.1";
-  client.Port = server.port();
-  client.TimeOut = 300;
-  client.Connect();
+  auto connected = ConnectedTo(server, 300);
+  Client& client = *connected;
   std::string body;
   const auto start = std::chrono::steady_clock::now();
   EXPECT_THROW(client.CaptureString(body, -1), EAbortError);
@@ -197,11 +198,8 @@ TEST(SockClient, StatusTextsFollowReportLevel) {
 
 TEST(SockClient, ResetDuringReadRaisesLookedUpText) {
   ScriptedServer server({{Send("partial"), Sleep(50), Reset()}});
-  Client client;
-  client.Host = "127.0.0.1";
-  client.Port = server.port();
-  client.TimeOut = 5000;
-  client.Connect();
+  auto connected = ConnectedTo(server, 5000);
+  Client& client = *connected;
   std::string body;
   try {
     client.CaptureString(body, -1);
