@@ -15,6 +15,7 @@
 #include <sstream>
 
 #include "analysis/LinkRouting.h"
+#include "crawl/CrawlLinkRouter.h"
 #include "analysis/LinkScanner.h"
 #include "crawl/CrawlView.h"
 #include "crawl/Hensu.h"
@@ -156,7 +157,7 @@ void BM_ScannerResolveRoute(benchmark::State& state) {
     tramo::platform::LockedUiThread ui;
     tramo::crawl::NullCrawlView view;
     tramo::crawl::CrawlContext ctx{hensu, lists, ui, view};
-    tramo::analysis::CrawlLinkRouter router(ctx);
+    tramo::crawl::CrawlLinkRouter router(ctx);
     Routed counted(router);
     tramo::analysis::LinkScanner scanner(counted);
     state.ResumeTiming();

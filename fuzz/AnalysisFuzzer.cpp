@@ -11,6 +11,7 @@
 
 #include "analysis/FullPath.h"
 #include "analysis/LinkRouting.h"
+#include "crawl/CrawlLinkRouter.h"
 #include "analysis/LinkScanner.h"
 #include "analysis/UrlResolution.h"
 #include "crawl/CrawlView.h"
@@ -39,7 +40,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   platform::LockedUiThread ui;
   crawl::NullCrawlView view;
   crawl::CrawlContext ctx{hensu, lists, ui, view};
-  analysis::CrawlLinkRouter router(ctx);
+  crawl::CrawlLinkRouter router(ctx);
   analysis::LinkScanner scanner(router);
   scanner.AnalysePage(pageUrl, page);
   if (flags & 0x40) scanner.AnalysePage(pageUrl, page);  // state carried over

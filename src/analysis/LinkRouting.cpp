@@ -2,10 +2,6 @@
 #include "analysis/LinkRouting.h"
 
 #include "analysis/UrlResolution.h"
-#include "crawl/AnalysisListGuard.h"
-#include "crawl/CrawlView.h"
-#include "crawl/Hensu.h"
-#include "platform/UiThread.h"
 
 namespace tramo::analysis {
 
@@ -14,27 +10,27 @@ namespace {
 struct FileKind {
   std::string_view extension;
   bool prefix;
-  std::atomic<uint8_t> crawl::Hensu::*flag;
+  uint8_t ExtensionFlags::*flag;
 };
 
 constexpr FileKind kFileKinds[] = {
-    {".JPG", false, &crawl::Hensu::ExtJpgPng},    {".JPEG", false, &crawl::Hensu::ExtJpgPng},
-    {".PNG", false, &crawl::Hensu::ExtJpgPng},    {".GIF", false, &crawl::Hensu::ExtGifBmpPdf},
-    {".BMP", false, &crawl::Hensu::ExtGifBmpPdf}, {".PDF", false, &crawl::Hensu::ExtGifBmpPdf},
-    {".EXE", false, &crawl::Hensu::ExtExeLzhZip}, {".LZH", false, &crawl::Hensu::ExtExeLzhZip},
-    {".ZIP", false, &crawl::Hensu::ExtExeLzhZip}, {".XLS", false, &crawl::Hensu::ExtHtmXls},
-    {".HTM", false, &crawl::Hensu::ExtHtmXls},    {".HTML", false, &crawl::Hensu::ExtHtmXls},
-    {".WAV", false, &crawl::Hensu::ExtSound},     {".MP", true, &crawl::Hensu::ExtSound},
-    {".WMV", false, &crawl::Hensu::ExtWmv},       {".MOV", false, &crawl::Hensu::ExtSound},
-    {".RM", true, &crawl::Hensu::ExtSound},       {".RP", true, &crawl::Hensu::ExtSound},
-    {".RA", true, &crawl::Hensu::ExtSound},
+    {".JPG", false, &ExtensionFlags::ExtJpgPng},    {".JPEG", false, &ExtensionFlags::ExtJpgPng},
+    {".PNG", false, &ExtensionFlags::ExtJpgPng},    {".GIF", false, &ExtensionFlags::ExtGifBmpPdf},
+    {".BMP", false, &ExtensionFlags::ExtGifBmpPdf}, {".PDF", false, &ExtensionFlags::ExtGifBmpPdf},
+    {".EXE", false, &ExtensionFlags::ExtExeLzhZip}, {".LZH", false, &ExtensionFlags::ExtExeLzhZip},
+    {".ZIP", false, &ExtensionFlags::ExtExeLzhZip}, {".XLS", false, &ExtensionFlags::ExtHtmXls},
+    {".HTM", false, &ExtensionFlags::ExtHtmXls},    {".HTML", false, &ExtensionFlags::ExtHtmXls},
+    {".WAV", false, &ExtensionFlags::ExtSound},     {".MP", true, &ExtensionFlags::ExtSound},
+    {".WMV", false, &ExtensionFlags::ExtWmv},       {".MOV", false, &ExtensionFlags::ExtSound},
+    {".RM", true, &ExtensionFlags::ExtSound},       {".RP", true, &ExtensionFlags::ExtSound},
+    {".RA", true, &ExtensionFlags::ExtSound},
 };
 
 constexpr std::string_view kPageExtensions[] = {".HTML", ".HTLM", ".HTM", ".XML", ".CGI", ".COM"};
 
 }  // namespace
 
-Route ClassifyLink(std::string_view address, const crawl::Hensu& hensu) {
+Route ClassifyLink(std::string_view address, const ExtensionFlags& flags) {
   const std::string_view found = LastExtension(address);
   Route route;
   if (found.size() < 3 || found.size() > 5) return route;
@@ -45,13 +41,13 @@ Route ClassifyLink(std::string_view address, const crawl::Hensu& hensu) {
   }
   const std::string_view extension(upper, found.size());
 
-  if (hensu.ExtAll == 1) {
+  if (flags.ExtAll == 1) {
     route.analysis = true;
   } else {
     for (const FileKind& kind : kFileKinds) {
       const bool match = kind.prefix ? extension.substr(0, kind.extension.size()) == kind.extension
                                      : extension == kind.extension;
-      if (match && (hensu.*kind.flag) == 1) {
+      if (match && flags.*kind.flag == 1) {
         route.analysis = true;
         break;
       }
@@ -61,34 +57,6 @@ Route ClassifyLink(std::string_view address, const crawl::Hensu& hensu) {
     if (extension == page) route.nextLevel = true;
   }
   return route;
-}
-
-bool IsForbidden(const crawl::SharedList& forbidden, std::string_view address) {
-  for (int i = 0; i < forbidden.Count(); ++i) {
-    const std::string& entry = forbidden.Line(i);
-    if (!entry.empty() && address.find(entry) != std::string_view::npos) return true;
-  }
-  return false;
-}
-
-void CrawlLinkRouter::RouteLink(const std::string& address) {
-  const Route route = ClassifyLink(address, ctx_.hensu);
-  if (!route.analysis && !route.nextLevel) return;
-  LinkUrl = address;
-  if (route.analysis) ctx_.ui.call([this] { crawl::AddAnalysisList(ctx_, LinkUrl); });
-  if (route.nextLevel) ctx_.ui.call([this] { AddNextLevel(); });
-}
-
-void CrawlLinkRouter::AddNextLevel() {
-  crawl::CrawlLists& lists = ctx_.lists;
-  const bool hasForbidden = lists.ListBox2.Count() > 0;
-  if (hasForbidden && IsForbidden(lists.ListBox2, LinkUrl)) return;
-  if (lists.AnserList.Find(LinkUrl) != -1) return;
-  lists.AnserList.Add(LinkUrl);
-  lists.AnserList.Refresh();
-  ctx_.hensu.NextCount += 1;
-  ctx_.view.SetNextCountText(
-      std::to_string(hasForbidden ? lists.AnserList.Count() : ctx_.hensu.NextCount.load()));
 }
 
 }  // namespace tramo::analysis

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "crawl/Hensu.h"
 
-#include <cstdlib>
+#include "platform/SystemDirectory.h"
 
 namespace tramo::crawl {
 
@@ -21,7 +21,7 @@ void Hensu::SetDefaults() {
   ExtWmv = 0;
   StopFlag = 0;
   NextCount = 0;
-  SystemDir = SystemDirectory();
+  SystemDir = platform::SystemDirectory();
 }
 
 ConnectionTexts Hensu::Connection() const {
@@ -29,23 +29,13 @@ ConnectionTexts Hensu::Connection() const {
   return connection_;
 }
 
+analysis::ExtensionFlags Hensu::Extensions() const {
+  return {ExtAll, ExtJpgPng, ExtGifBmpPdf, ExtExeLzhZip, ExtHtmXls, ExtSound, ExtWmv};
+}
+
 void Hensu::SetConnection(ConnectionTexts texts) {
   std::lock_guard lock(connectionMutex_);
   connection_ = std::move(texts);
-}
-
-std::string SystemDirectory() {
-  std::string dir;
-  const char* config = std::getenv("XDG_CONFIG_HOME");
-  if (config != nullptr && config[0] != '\0') {
-    dir = config;
-  } else {
-    const char* home = std::getenv("HOME");
-    dir = std::string(home != nullptr ? home : "") + "/.config";
-  }
-  dir += "/tramo/system";
-  if (dir.size() > 256) dir.resize(256);
-  return dir;
 }
 
 }  // namespace tramo::crawl

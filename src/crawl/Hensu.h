@@ -18,6 +18,7 @@
 #include <mutex>
 #include <string>
 
+#include "analysis/LinkRouting.h"
 #include "platform/ChangeSignal.h"
 
 namespace tramo::crawl {
@@ -37,6 +38,9 @@ class Hensu {
 
   // Sets the initial values, in their fixed order. Leaves the connection texts alone.
   void SetDefaults();
+
+  // The seven extension flags as they stand now.
+  analysis::ExtensionFlags Extensions() const;
 
   ConnectionTexts Connection() const;
   void SetConnection(ConnectionTexts texts);
@@ -69,9 +73,5 @@ class Hensu {
   mutable std::mutex connectionMutex_;
   ConnectionTexts connection_;  // guarded by connectionMutex_
 };
-
-// The program's settings folder: $XDG_CONFIG_HOME/tramo/system, or
-// ~/.config/tramo/system, taken up to 256 bytes as a 257-byte buffer would.
-std::string SystemDirectory();
 
 }  // namespace tramo::crawl

@@ -15,9 +15,9 @@
 #include <cstdint>
 #include <string>
 
-#include "analysis/LinkRouting.h"
 #include "analysis/LinkScanner.h"
 #include "crawl/CrawlContext.h"
+#include "crawl/CrawlLinkRouter.h"
 #include "crawl/CrawlWorker.h"
 
 namespace tramo::http {
@@ -47,7 +47,7 @@ class ThttpDown final : public CrawlWorker {
   http::THttpClient& Http;
   CrawlContext ctx_;
   const std::string* storedPage_;
-  analysis::CrawlLinkRouter router_;
+  CrawlLinkRouter router_;
   analysis::LinkScanner scanner_;
 };
 

@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: MIT
 #include "crawl/Hensu.h"
+#include "platform/SystemDirectory.h"
 
 #include <gtest/gtest.h>
 
@@ -36,10 +37,10 @@ TEST(Hensu, SystemDirFollowsXdgConfigHome) {
   const char* old = std::getenv("XDG_CONFIG_HOME");
   const std::string saved = old != nullptr ? old : "";
   ::setenv("XDG_CONFIG_HOME", "/tmp/cfg", 1);
-  EXPECT_EQ(SystemDirectory(), "/tmp/cfg/tramo/system");
+  EXPECT_EQ(platform::SystemDirectory(), "/tmp/cfg/tramo/system");
   ::setenv("XDG_CONFIG_HOME", "", 1);
   ::setenv("HOME", "/home/u", 1);
-  EXPECT_EQ(SystemDirectory(), "/home/u/.config/tramo/system");
+  EXPECT_EQ(platform::SystemDirectory(), "/home/u/.config/tramo/system");
   if (old != nullptr) ::setenv("XDG_CONFIG_HOME", saved.c_str(), 1);
 }
 

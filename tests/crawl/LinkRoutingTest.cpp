@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "analysis/LinkRouting.h"
+#include "crawl/CrawlLinkRouter.h"
 
 #include <gtest/gtest.h>
 
@@ -8,10 +8,10 @@
 #include "crawl/Hensu.h"
 #include "platform/LockedUiThread.h"
 
-namespace tramo::analysis {
+namespace tramo::crawl {
 namespace {
 
-class NoticeView : public crawl::NullCrawlView {
+class NoticeView : public NullCrawlView {
  public:
   void ShowOverflowNotice(const std::string& text) override { notices.push_back(text); }
   void SetNextCountText(const std::string& text) override { nextCount = text; }
@@ -22,11 +22,11 @@ class NoticeView : public crawl::NullCrawlView {
 };
 
 struct Lists {
-  crawl::Hensu hensu;
-  crawl::CrawlLists lists;
+  Hensu hensu;
+  CrawlLists lists;
   platform::LockedUiThread ui;
   NoticeView view;
-  crawl::CrawlContext ctx{hensu, lists, ui, view};
+  CrawlContext ctx{hensu, lists, ui, view};
   CrawlLinkRouter router{ctx};
 };
 
@@ -155,9 +155,9 @@ TEST(AnalysisListGuard, TripsOnlyAboveTheLimit) {
 }
 
 TEST(AnalysisListGuard, NoticeTextHasNoDigitGrouping) {
-  EXPECT_EQ(crawl::OverflowNoticeText(1234567),
+  EXPECT_EQ(OverflowNoticeText(1234567),
             "解析Ｌｉｓｔの行数が 1234567行を超えました、解析を中止します。");
 }
 
 }  // namespace
-}  // namespace tramo::analysis
+}  // namespace tramo::crawl

@@ -1,0 +1,39 @@
+// SPDX-License-Identifier: MIT
+#include "crawl/CrawlLinkRouter.h"
+
+#include "crawl/AnalysisListGuard.h"
+#include "crawl/CrawlView.h"
+#include "crawl/Hensu.h"
+#include "platform/UiThread.h"
+
+namespace tramo::crawl {
+
+bool IsForbidden(const SharedList& forbidden, std::string_view address) {
+  for (int i = 0; i < forbidden.Count(); ++i) {
+    const std::string& entry = forbidden.Line(i);
+    if (!entry.empty() && address.find(entry) != std::string_view::npos) return true;
+  }
+  return false;
+}
+
+void CrawlLinkRouter::RouteLink(const std::string& address) {
+  const analysis::Route route = analysis::ClassifyLink(address, ctx_.hensu.Extensions());
+  if (!route.analysis && !route.nextLevel) return;
+  LinkUrl = address;
+  if (route.analysis) ctx_.ui.call([this] { AddAnalysisList(ctx_, LinkUrl); });
+  if (route.nextLevel) ctx_.ui.call([this] { AddNextLevel(); });
+}
+
+void CrawlLinkRouter::AddNextLevel() {
+  CrawlLists& lists = ctx_.lists;
+  const bool hasForbidden = lists.ListBox2.Count() > 0;
+  if (hasForbidden && IsForbidden(lists.ListBox2, LinkUrl)) return;
+  if (lists.AnserList.Find(LinkUrl) != -1) return;
+  lists.AnserList.Add(LinkUrl);
+  lists.AnserList.Refresh();
+  ctx_.hensu.NextCount += 1;
+  ctx_.view.SetNextCountText(
+      std::to_string(hasForbidden ? lists.AnserList.Count() : ctx_.hensu.NextCount.load()));
+}
+
+}  // namespace tramo::crawl

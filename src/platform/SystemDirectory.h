@@ -1,0 +1,16 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+
+// The folder that stands in for the Windows system directory: the settings
+// file lives in it, and the forbidden-list file's name is formed by
+// appending to its path. Any thread.
+
+#include <string>
+
+namespace tramo::platform {
+
+// $XDG_CONFIG_HOME/tramo/system, or ~/.config/tramo/system, taken up to 256
+// bytes as a 257-byte buffer would.
+std::string SystemDirectory();
+
+}  // namespace tramo::platform
