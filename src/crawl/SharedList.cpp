@@ -61,6 +61,7 @@ std::vector<std::string> SharedList::Lines() const {
 
 int SharedList::Add(std::string line) {
   if (blocks_.empty()) {
+    if (observer_ != nullptr) observer_->LineAboutToBeInserted(0);
     blocks_.emplace_back().push_back(std::move(line));
     firstIndex_.assign(1, 0);
     count_ = 1;
@@ -76,6 +77,7 @@ int SharedList::Add(std::string line) {
   std::vector<std::string>& block = blocks_[b];
   const auto at = std::upper_bound(block.begin(), block.end(), std::string_view(line), LessLine);
   const int index = firstIndex_[b] + static_cast<int>(at - block.begin());
+  if (observer_ != nullptr) observer_->LineAboutToBeInserted(index);
   block.insert(at, std::move(line));
   ++count_;
   if (block.size() > 2 * kBlockLines) {
@@ -102,6 +104,7 @@ int SharedList::Find(std::string_view line) const {
 }
 
 void SharedList::Delete(int index) {
+  if (observer_ != nullptr) observer_->LineAboutToBeRemoved(index);
   const size_t b = BlockOf(index);
   std::vector<std::string>& block = blocks_[b];
   block.erase(block.begin() + (index - firstIndex_[b]));
@@ -112,6 +115,7 @@ void SharedList::Delete(int index) {
 }
 
 void SharedList::Clear() {
+  if (observer_ != nullptr) observer_->LinesAboutToBeReset();
   blocks_.clear();
   firstIndex_.clear();
   count_ = 0;
@@ -119,6 +123,7 @@ void SharedList::Clear() {
 }
 
 void SharedList::Assign(const SharedList& other) {
+  if (observer_ != nullptr) observer_->LinesAboutToBeReset();
   if (&other != this) {
     blocks_ = other.blocks_;
     firstIndex_ = other.firstIndex_;

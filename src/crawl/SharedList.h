@@ -19,12 +19,20 @@
 
 namespace tramo::crawl {
 
+// Each change is announced before it is made and reported after, with the
+// row it touches, so a list model can bracket it (begin/end insert, remove,
+// reset). Between the two calls of a pair the observer must not change the list.
 class SharedListObserver {
  public:
   virtual ~SharedListObserver() = default;
+  // A line will be inserted at `index`: lines from `index` on move down one.
+  virtual void LineAboutToBeInserted(int index) = 0;
   virtual void LineInserted(int index) = 0;
+  // Line `index` will be removed; it is still readable.
+  virtual void LineAboutToBeRemoved(int index) = 0;
   virtual void LineRemoved(int index) = 0;
-  // The whole content changed (clear, assign).
+  // The whole content will change (clear, assign).
+  virtual void LinesAboutToBeReset() = 0;
   virtual void LinesReset() = 0;
   // The list asks to be repainted.
   virtual void Refreshed() = 0;

@@ -48,8 +48,11 @@ TEST(SharedList, DuplicatesAllowedByAddAndAssignCopies) {
 
 class CountingObserver : public SharedListObserver {
  public:
+  void LineAboutToBeInserted(int index) override { events.push_back("+?" + std::to_string(index)); }
   void LineInserted(int index) override { events.push_back("+" + std::to_string(index)); }
+  void LineAboutToBeRemoved(int index) override { events.push_back("-?" + std::to_string(index)); }
   void LineRemoved(int index) override { events.push_back("-" + std::to_string(index)); }
+  void LinesAboutToBeReset() override { events.push_back("reset?"); }
   void LinesReset() override { events.push_back("reset"); }
   void Refreshed() override { events.push_back("refresh"); }
   std::vector<std::string> events;
@@ -64,9 +67,64 @@ TEST(SharedList, NotifiesItsView) {
   list.Delete(1);
   list.Refresh();
   list.Clear();
-  EXPECT_EQ(view.events,
-            (std::vector<std::string>{"+0", "+0", "-1", "refresh", "reset"}));
+  EXPECT_EQ(view.events, (std::vector<std::string>{"+?0", "+0", "+?0", "+0", "-?1", "-1", "refresh",
+                                                   "reset?", "reset"}));
 }
+
+// A copy of the list kept only from the notices, the way a list model keeps
+// its rows: each "about to" must come while the list is still as before,
+// each "done" once the change is made, with the row that changed.
+class MirroringObserver : public SharedListObserver {
+ public:
+  explicit MirroringObserver(const SharedList& list) : list_(list) {}
+  void LineAboutToBeInserted(int index) override {
+    Open(index, static_cast<int>(rows.size()));
+    ExpectUnchanged();
+  }
+  void LineInserted(int index) override {
+    Close(index);
+    ASSERT_EQ(list_.Count(), static_cast<int>(rows.size()) + 1);
+    rows.insert(rows.begin() + index, list_.Line(index));
+  }
+  void LineAboutToBeRemoved(int index) override {
+    Open(index, static_cast<int>(rows.size()) - 1);
+    ExpectUnchanged();
+  }
+  void LineRemoved(int index) override {
+    Close(index);
+    ASSERT_EQ(list_.Count(), static_cast<int>(rows.size()) - 1);
+    rows.erase(rows.begin() + index);
+  }
+  void LinesAboutToBeReset() override {
+    Open(0, 0);
+    ExpectUnchanged();
+  }
+  void LinesReset() override {
+    Close(0);
+    rows = list_.Lines();
+  }
+  void Refreshed() override {}
+
+  std::vector<std::string> rows;
+
+ private:
+  void ExpectUnchanged() {
+    EXPECT_EQ(list_.Count(), static_cast<int>(rows.size()));
+    EXPECT_EQ(list_.Lines(), rows) << "the list changed before it was announced";
+  }
+  void Open(int index, int maxIndex) {
+    EXPECT_EQ(pending_, -1) << "a change announced inside another";
+    EXPECT_GE(index, 0);
+    EXPECT_LE(index, std::max(maxIndex, 0));
+    pending_ = index;
+  }
+  void Close(int index) {
+    EXPECT_EQ(pending_, index) << "done for another row than announced";
+    pending_ = -1;
+  }
+  const SharedList& list_;
+  int pending_ = -1;
+};
 
 // Random operations against a sorted vector: same lines in the same order,
 // and Find agrees with a linear search.
@@ -82,6 +140,10 @@ TEST(SharedList, MatchesSortedVectorModel) {
     return s;
   };
   SharedList list;
+  MirroringObserver mirror(list);
+  list.SetObserver(&mirror);
+  SharedList other;
+  other.Add("other");
   std::vector<std::string> model;
   auto less = [](const std::string& a, const std::string& b) {
     const std::string fa = Fold(a), fb = Fold(b);
@@ -108,13 +170,20 @@ TEST(SharedList, MatchesSortedVectorModel) {
       if (found != -1) {
         ASSERT_EQ(Fold(model[static_cast<size_t>(found)]), Fold(line));
       }
-    } else if (random() % 50 == 0) {
+    } else if (random() % 100 == 0) {
       list.Clear();
       model.clear();
+    } else if (random() % 100 == 0) {
+      list.Assign(other);
+      model = other.Lines();
     }
     ASSERT_EQ(list.Count(), static_cast<int>(model.size())) << "step " << step;
+    if (step % 500 == 0) {
+      ASSERT_EQ(mirror.rows, model) << "step " << step;
+    }
   }
   ASSERT_EQ(list.Lines(), model);
+  ASSERT_EQ(mirror.rows, model);
 }
 
 }  // namespace
