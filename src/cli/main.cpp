@@ -9,8 +9,6 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
@@ -19,44 +17,20 @@
 #include "crawl/CrawlContext.h"
 #include "crawl/CrawlSession.h"
 #include "crawl/Hensu.h"
-#include "platform/AtomicFile.h"
+#include "crawl/ListFile.h"
+#include "platform/FileRead.h"
 #include "platform/LockedUiThread.h"
 
 namespace {
 
 using namespace tramo;
 
+constexpr size_t kMaxForbidFileBytes = 16u << 20;
+constexpr size_t kMaxPageFileBytes = 64u << 20;  // as much as a fetch keeps of a page
+
 int BadArguments(const std::string& message) {
   std::fprintf(stderr, "tramo-cli: %s\n", message.c_str());
   return 2;
-}
-
-bool ReadWholeFile(const std::string& path, std::string& bytes, std::string& error) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) {
-    error = std::strerror(errno);
-    return false;
-  }
-  bytes.assign(std::istreambuf_iterator<char>(in), {});
-  if (in.bad()) {
-    error = "read error";
-    return false;
-  }
-  return true;
-}
-
-std::vector<std::string> SplitLines(const std::string& text) {
-  std::vector<std::string> lines;
-  size_t start = 0;
-  while (start < text.size()) {
-    size_t end = text.find('\n', start);
-    if (end == std::string::npos) end = text.size();
-    std::string line = text.substr(start, end - start);
-    if (!line.empty() && line.back() == '\r') line.pop_back();
-    lines.push_back(std::move(line));
-    start = end + 1;
-  }
-  return lines;
 }
 
 // A list to standard output (LF) or to a list file (CR LF).
@@ -68,9 +42,7 @@ bool WriteList(const std::vector<std::string>& lines, const std::string& path) {
     }
     return std::fflush(stdout) == 0;
   }
-  std::string bytes;
-  for (const std::string& line : lines) bytes += line + "\r\n";
-  const std::string error = platform::WriteFileAtomically(path, bytes);
+  const std::string error = crawl::WriteListFile(path, lines, crawl::LineEnd::kCrLf);
   if (!error.empty()) std::fprintf(stderr, "tramo-cli: cannot write %s: %s\n", path.c_str(), error.c_str());
   return error.empty();
 }
@@ -95,16 +67,15 @@ int main(int argc, char** argv) {
   }
   std::vector<std::string> forbidden;
   if (!options.forbidFile.empty()) {
-    std::string text, error;
-    if (!ReadWholeFile(options.forbidFile, text, error)) {
-      return BadArguments("cannot read forbid file " + options.forbidFile + ": " + error);
-    }
-    forbidden = SplitLines(text);
+    std::string text;
+    const std::string error = platform::ReadFileBytes(options.forbidFile, kMaxForbidFileBytes, text);
+    if (!error.empty()) return BadArguments("cannot read forbid file " + options.forbidFile + ": " + error);
+    forbidden = crawl::SplitListText(text);
   }
   std::string storedPage;
   if (!options.pageFile.empty()) {
-    std::string error;
-    if (!ReadWholeFile(options.pageFile, storedPage, error)) {
+    const std::string error = platform::ReadFileBytes(options.pageFile, kMaxPageFileBytes, storedPage);
+    if (!error.empty()) {
       return BadArguments("cannot read page " + options.pageFile + ": " + error);
     }
   }

@@ -9,32 +9,103 @@
 #include <cstdio>
 #include <cstring>
 
+#include "platform/ScopeGuard.h"
+
 namespace tramo::platform {
 
-std::string WriteFileAtomically(const std::string& path, const std::string& bytes) {
-  std::string temporary = path + ".XXXXXX";
-  const int fd = ::mkstemp(temporary.data());
-  if (fd < 0) return std::strerror(errno);
+namespace {
+
+std::string ErrorText(int error) { return std::strerror(error); }
+
+// The file a path finally names: symbolic links followed (at most 40, as
+// the kernel does), relative targets taken from the link's own folder. A
+// dangling link gives the path it points to, so the save creates that file.
+std::string FollowLinks(std::string path, int& error) {
+  for (int hops = 0; hops < 40; ++hops) {
+    struct stat info {};
+    if (::lstat(path.c_str(), &info) != 0 || !S_ISLNK(info.st_mode)) return path;
+    std::string target(static_cast<size_t>(info.st_size > 0 ? info.st_size : 4096) + 1, '\0');
+    const ssize_t n = ::readlink(path.c_str(), target.data(), target.size());
+    if (n < 0) {
+      error = errno;
+      return {};
+    }
+    target.resize(static_cast<size_t>(n));
+    if (target.empty() || target.front() != '/') {
+      const size_t slash = path.rfind('/');
+      if (slash != std::string::npos) target = path.substr(0, slash + 1) + target;
+    }
+    path = std::move(target);
+  }
+  error = ELOOP;
+  return {};
+}
+
+int WriteAll(int fd, const std::string& bytes) {
   size_t written = 0;
   while (written < bytes.size()) {
     const ssize_t n = ::write(fd, bytes.data() + written, bytes.size() - written);
     if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) {
-      const std::string error = std::strerror(errno);
-      ::close(fd);
-      ::unlink(temporary.c_str());
-      return error;
-    }
+    if (n <= 0) return n < 0 ? errno : EIO;
     written += static_cast<size_t>(n);
   }
-  ::fchmod(fd, 0644);
-  const bool synced = ::fsync(fd) == 0;
+  return 0;
+}
+
+// Devices and FIFOs are written in place; there is nothing to replace.
+std::string WriteInPlace(const std::string& path, const std::string& bytes) {
+  const int fd = ::open(path.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC | O_NOCTTY);
+  if (fd < 0) return ErrorText(errno);
+  const int error = WriteAll(fd, bytes);
   const bool closed = ::close(fd) == 0;
-  if (!synced || !closed || std::rename(temporary.c_str(), path.c_str()) != 0) {
-    const std::string error = std::strerror(errno);
-    ::unlink(temporary.c_str());
-    return error;
+  if (error != 0) return ErrorText(error);
+  return closed ? std::string() : ErrorText(errno);
+}
+
+void SyncFolder(const std::string& folder) {
+  const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return;
+  ::fsync(fd);  // best effort: some file systems cannot sync a folder
+  ::close(fd);
+}
+
+}  // namespace
+
+std::string WriteFileAtomically(const std::string& requested, const std::string& bytes) {
+  int error = 0;
+  const std::string path = FollowLinks(requested, error);
+  if (error != 0) return ErrorText(error);
+
+  struct stat existing {};
+  const bool exists = ::stat(path.c_str(), &existing) == 0;
+  if (exists && S_ISDIR(existing.st_mode)) return ErrorText(EISDIR);
+  if (exists && !S_ISREG(existing.st_mode)) return WriteInPlace(path, bytes);
+
+  const size_t slash = path.rfind('/');
+  const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+  // A short name of its own, so a target at the longest file name still works.
+  std::string temporary = folder + "/.tramo-XXXXXX";
+  const int fd = ::mkostemp(temporary.data(), O_CLOEXEC);
+  if (fd < 0) return ErrorText(errno);
+  bool keep = false;
+  ScopeGuard removeTemporary([&] {
+    if (!keep) ::unlink(temporary.c_str());
+  });
+
+  mode_t mode = existing.st_mode & 07777;
+  if (!exists) {
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    mode = 0666 & ~mask;
   }
+  error = WriteAll(fd, bytes);
+  if (error == 0 && ::fchmod(fd, mode) != 0) error = errno;
+  if (error == 0 && ::fsync(fd) != 0) error = errno;
+  if (::close(fd) != 0 && error == 0) error = errno;
+  if (error == 0 && std::rename(temporary.c_str(), path.c_str()) != 0) error = errno;
+  if (error != 0) return ErrorText(error);
+  keep = true;
+  SyncFolder(folder);
   return {};
 }
 

@@ -1,9 +1,13 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
-// Writes a whole file or nothing: the bytes go to a temporary file beside
-// the target, which then replaces it by rename, so a failed or interrupted
-// save never leaves half a file. Any thread.
+// Writes a whole file or nothing. For a regular file (or a new one) the
+// bytes go to a temporary file in the same folder, which then replaces the
+// target by rename, and the folder is synced, so a failed or interrupted
+// save never leaves half a file and the old one stays. The file stays what
+// it was: a symbolic link is followed and its target replaced, an existing
+// file keeps its permission bits, and a device or FIFO (/dev/null, a pipe)
+// is written directly, since renaming over it would replace it. Any thread.
 
 #include <string>
 
