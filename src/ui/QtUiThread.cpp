@@ -58,7 +58,9 @@ bool QtUiThread::call(platform::FunctionRef fn) {
       },
       Qt::QueuedConnection);
   std::unique_lock lock(mutex_);
+  ++waitingCallers_;
   while (!pending->done && !(shutDown_ && !pending->running)) finished_.wait(lock);
+  --waitingCallers_;
   if (!pending->done) return false;
   if (pending->error) std::rethrow_exception(pending->error);
   return true;
@@ -79,6 +81,11 @@ void QtUiThread::post(std::function<void()> fn) {
         task();
       },
       Qt::QueuedConnection);
+}
+
+int QtUiThread::WaitingCallers() const {
+  std::lock_guard lock(mutex_);
+  return waitingCallers_;
 }
 
 void QtUiThread::shutdown() {

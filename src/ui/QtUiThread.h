@@ -27,13 +27,17 @@ class QtUiThread final : public QObject, public platform::UiThread {
   void post(std::function<void()> fn) override;
   void shutdown() override;
 
+  // Callers on other threads whose task is queued and who wait for it now.
+  int WaitingCallers() const;
+
  private:
   struct PendingCall;
   bool OnGuiThread() const;
 
-  std::mutex mutex_;
+  mutable std::mutex mutex_;
   std::condition_variable finished_;
   bool shutDown_ = false;  // guarded by mutex_
+  int waitingCallers_ = 0; // guarded by mutex_
 };
 
 }  // namespace tramo::ui

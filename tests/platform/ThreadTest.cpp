@@ -72,13 +72,18 @@ TEST(Thread, ResumeClearsIdleFlagBeforeReturning) {
 TEST(Thread, ResumeOfRunningThreadIsNotRemembered) {
   ChangeSignal idle;
   CountingThread thread(&idle);
+  std::promise<void> release;
+  thread.hold = release.get_future().share();
   thread.Resume();
+  thread.Resume();  // arrives while the first cycle runs: it must be lost
+  release.set_value();
   WaitIdle(idle, thread);
   EXPECT_EQ(thread.cycles.load(), 1);
   thread.stop = true;
   thread.Resume();
   thread.Resume();  // thread is ending: must neither hang nor crash
   thread.WaitFor();
+  EXPECT_EQ(thread.cycles.load(), 2) << "a Resume during a cycle started another cycle";
 }
 
 // The handshake of the controller and a worker, many times over: under

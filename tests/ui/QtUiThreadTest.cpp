@@ -76,7 +76,8 @@ TEST_F(QtUiThreadTest, ShutdownReleasesWaitingCallerWithoutRunning) {
   std::atomic<bool> result{true};
   std::thread worker([&] { result = ui.call([&] { ran = true; }); });
   // The event loop is never run: the queued task cannot run, so without the
-  // shutdown the worker would wait for ever.
+  // shutdown the worker would wait for ever. Shut down only once it waits.
+  while (ui.WaitingCallers() == 0) std::this_thread::yield();
   ui.shutdown();
   worker.join();
   EXPECT_FALSE(result.load());
