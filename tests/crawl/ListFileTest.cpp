@@ -42,7 +42,7 @@ TEST(ListFile, JoinEndsEveryLine) {
 }
 
 TEST(ListFile, RoundTripsBytes) {
-  test::TempDir dir;
+  testing::TempDir dir;
   const std::vector<std::string> lines = {"http://h/\x82\xa0.jpg", "", "http://h/\xe3\x81\x82.png"};
   ASSERT_EQ(WriteListFile(dir.path() + "/l.txt", lines), "");
   EXPECT_EQ(dir.Read("l.txt"), "http://h/\x82\xa0.jpg\r\n\r\nhttp://h/\xe3\x81\x82.png\r\n");
@@ -52,7 +52,7 @@ TEST(ListFile, RoundTripsBytes) {
 }
 
 TEST(ListFile, FailedReadLeavesLines) {
-  test::TempDir dir;
+  testing::TempDir dir;
   std::vector<std::string> lines = {"kept"};
   EXPECT_NE(ReadListFile(dir.path() + "/missing.txt", lines), "");
   EXPECT_NE(ReadListFile(dir.path(), lines), "");

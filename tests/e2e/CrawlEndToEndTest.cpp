@@ -251,11 +251,14 @@ TEST(CrawlSession, StopEndsRunAfterPagesInFlight) {
   using namespace http::testing;
   std::string start = "HTTP/1.0 200 OK\r\n\r\n";
   for (char c = 'a'; c <= 'h'; ++c) start += std::string("<a href='") + c + ".html'>";
-  ScriptedServer server({Reply(start), {ReadRequest(), Sleep(300), Send("HTTP/1.0 200 OK\r\n\r\n<a href=z.html><img src=z.jpg>"), Close()}});
+  ScriptedServer server(
+      {Reply(start),
+       {ReadRequest(), Hold(), Send("HTTP/1.0 200 OK\r\n\r\n<a href=z.html><img src=z.jpg>"), Close()}});
   Front<CountingView> f;
   f.ui.call([&] { f.session.Start(server.base() + "/index.html"); });
-  server.WaitConnections(6);  // the start page, then five pages in flight
+  server.WaitConnections(6);  // the start page, then five pages held in flight
   f.ui.call([&] { f.session.RequestStop(); });
+  server.Release();
   f.session.WaitForRun();
   f.ui.call([&] {
     EXPECT_EQ(f.lists.AnaList.Count(), 3);  // never fetched, still waiting

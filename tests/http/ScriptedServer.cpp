@@ -15,6 +15,7 @@ namespace tramo::http::testing {
 Step ReadRequest() { return {Step::kReadRequest, {}, 0, 0}; }
 Step Send(std::string bytes) { return {Step::kSend, std::move(bytes), 0, 0}; }
 Step Sleep(int ms) { return {Step::kSleep, {}, ms, 0}; }
+Step Hold() { return {Step::kHold, {}, 0, 0}; }
 Step Close() { return {Step::kClose, {}, 0, 0}; }
 Step Reset() { return {Step::kReset, {}, 0, 0}; }
 Step StreamForever(std::string chunk) { return {Step::kStreamForever, std::move(chunk), 0, 0}; }
@@ -84,6 +85,14 @@ void ScriptedServer::WaitConnections(int count) {
   while (connections_.load() < count) stopping_.wait(lock);
 }
 
+void ScriptedServer::Release() {
+  {
+    std::lock_guard lock(mutex_);
+    released_ = true;
+  }
+  stopping_.notify_all();
+}
+
 bool ScriptedServer::Pause(int ms) {
   std::unique_lock lock(mutex_);
   return !stopping_.wait_for(lock, std::chrono::milliseconds(ms), [this] { return stop_; });
@@ -147,6 +156,12 @@ void ScriptedServer::Run(int fd, const Script& script, size_t index) {
       case Step::kSleep:
         open = Pause(step.ms);
         break;
+      case Step::kHold: {
+        std::unique_lock lock(mutex_);
+        while (!stop_ && !released_) stopping_.wait(lock);
+        open = !stop_;
+        break;
+      }
       case Step::kClose:
         ::close(fd);
         fd = -1;

@@ -18,7 +18,7 @@
 namespace tramo::http::testing {
 
 struct Step {
-  enum Kind { kReadRequest, kSend, kSleep, kClose, kReset, kStreamForever, kTrickleLines, kRepeatSend };
+  enum Kind { kReadRequest, kSend, kSleep, kClose, kReset, kStreamForever, kTrickleLines, kRepeatSend, kHold };
   Kind kind;
   std::string bytes;  // kSend, kStreamForever, kTrickleLines, kRepeatSend: what to send
   int ms = 0;         // kSleep, kTrickleLines: the pause
@@ -35,6 +35,8 @@ Step Reset();
 Step StreamForever(std::string chunk);
 Step TrickleLines(std::string line, int ms);
 Step RepeatSend(std::string chunk, int64_t count);
+// Waits until the test calls Release() (or the server stops).
+Step Hold();
 
 // A whole reply: read the request, send `response`, close.
 Script Reply(std::string response);
@@ -53,6 +55,8 @@ class ScriptedServer {
   int connections();
   // Blocks until `count` connections have been accepted.
   void WaitConnections(int count);
+  // Lets every connection waiting in a Hold step, and every later one, go on.
+  void Release();
   void Stop();
 
  private:
@@ -66,6 +70,7 @@ class ScriptedServer {
   std::mutex mutex_;
   std::condition_variable stopping_;
   bool stop_ = false;                  // guarded by mutex_
+  bool released_ = false;              // guarded by mutex_
   std::vector<std::string> requests_;  // guarded by mutex_
   std::atomic<int> connections_{0};
   std::thread thread_;

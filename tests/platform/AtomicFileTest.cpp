@@ -24,7 +24,7 @@ mode_t ModeOf(const std::string& path) {
 }
 
 TEST(AtomicFile, ReplacesWholeAndLeavesNoTemporary) {
-  test::TempDir dir;
+  testing::TempDir dir;
   dir.Write("list.txt", "old content that is longer");
   ASSERT_EQ(WriteFileAtomically(dir.path() + "/list.txt", "new"), "");
   EXPECT_EQ(dir.Read("list.txt"), "new");
@@ -32,7 +32,7 @@ TEST(AtomicFile, ReplacesWholeAndLeavesNoTemporary) {
 }
 
 TEST(AtomicFile, KeepsModeOfExistingFile) {
-  test::TempDir dir;
+  testing::TempDir dir;
   dir.Write("f", "x");
   ::chmod((dir.path() + "/f").c_str(), 0600);
   ASSERT_EQ(WriteFileAtomically(dir.path() + "/f", "y"), "");
@@ -40,7 +40,7 @@ TEST(AtomicFile, KeepsModeOfExistingFile) {
 }
 
 TEST(AtomicFile, WritesTargetOfSymbolicLink) {
-  test::TempDir dir;
+  testing::TempDir dir;
   dir.Write("target", "old");
   ASSERT_EQ(::symlink("target", (dir.path() + "/link").c_str()), 0);
   ASSERT_EQ(WriteFileAtomically(dir.path() + "/link", "new"), "");
@@ -49,7 +49,7 @@ TEST(AtomicFile, WritesTargetOfSymbolicLink) {
 }
 
 TEST(AtomicFile, WritesFifoInPlace) {
-  test::TempDir dir;
+  testing::TempDir dir;
   const std::string fifo = dir.path() + "/fifo";
   ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
   std::string received;
@@ -61,14 +61,14 @@ TEST(AtomicFile, WritesFifoInPlace) {
 }
 
 TEST(AtomicFile, RefusesFolder) {
-  test::TempDir dir;
+  testing::TempDir dir;
   EXPECT_NE(WriteFileAtomically(dir.path(), "x"), "");
 }
 
 // A write that fails half-way (here: the file size limit) leaves the old
 // file as it was and no temporary file behind.
 TEST(AtomicFile, FailedWriteKeepsOldFile) {
-  test::TempDir dir;
+  testing::TempDir dir;
   dir.Write("keep.txt", "old");
   ::signal(SIGXFSZ, SIG_IGN);
   rlimit saved{};
@@ -84,14 +84,14 @@ TEST(AtomicFile, FailedWriteKeepsOldFile) {
 }
 
 TEST(AtomicFile, LongestFileNameWorks) {
-  test::TempDir dir;
+  testing::TempDir dir;
   const std::string name(255, 'n');
   EXPECT_EQ(WriteFileAtomically(dir.path() + "/" + name, "x"), "");
   EXPECT_EQ(dir.Read(name), "x");
 }
 
 TEST(FileRead, RefusesFolderAndOversizedInput) {
-  test::TempDir dir;
+  testing::TempDir dir;
   std::string bytes = "kept";
   EXPECT_EQ(ReadFileBytes(dir.path(), 100, bytes), "Is a directory");
   EXPECT_EQ(ReadFileBytes("/dev/zero", 1 << 20, bytes), "file is larger than 1048576 bytes");

@@ -12,19 +12,9 @@
 #include <string>
 #include <vector>
 
+#include "support/TempDir.h"
+
 namespace tramo::testing {
-
-// A fresh folder under $TMPDIR, removed with everything in it on destruction.
-class TempDir {
- public:
-  TempDir();
-  ~TempDir();
-  const std::string& path() const { return path_; }
-  void Write(const std::string& relative, const std::string& content) const;
-
- private:
-  std::string path_;
-};
 
 class ExternalServer {
  public:

@@ -8,13 +8,14 @@
 #include <set>
 #include <stdexcept>
 
-namespace tramo::test {
+namespace tramo::testing {
 
 TempDir::TempDir() {
   const char* base = std::getenv("TMPDIR");
   std::string pattern = std::string(base != nullptr && base[0] != '\0' ? base : "/tmp") + "/tramo-test-XXXXXX";
   if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
   path_ = pattern;
+  std::filesystem::permissions(path_, std::filesystem::perms::all);
 }
 
 TempDir::~TempDir() {
@@ -22,13 +23,15 @@ TempDir::~TempDir() {
   std::filesystem::remove_all(path_, ignored);
 }
 
-std::string TempDir::Read(const std::string& name) const {
-  std::ifstream in(path_ + "/" + name, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
+void TempDir::Write(const std::string& relative, const std::string& content) const {
+  const std::filesystem::path file = std::filesystem::path(path_) / relative;
+  std::filesystem::create_directories(file.parent_path());
+  std::ofstream(file, std::ios::binary) << content;
 }
 
-void TempDir::Write(const std::string& name, const std::string& bytes) const {
-  std::ofstream(path_ + "/" + name, std::ios::binary) << bytes;
+std::string TempDir::Read(const std::string& relative) const {
+  std::ifstream in(std::filesystem::path(path_) / relative, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
 std::string TempDir::Names() const {
@@ -39,4 +42,4 @@ std::string TempDir::Names() const {
   return joined;
 }
 
-}  // namespace tramo::test
+}  // namespace tramo::testing
