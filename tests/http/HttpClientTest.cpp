@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <fstream>
 
 #include "http/ScriptedServer.h"
@@ -12,11 +13,6 @@ namespace tramo::http {
 namespace {
 
 using namespace testing;
-
-const std::string kAccept =
-    "Accept: www/source, text/html, video/mpeg, image/jpeg, image/x-tiff\r\n"
-    "Accept: image/x-rgb, image/x-xbm, image/gif, */*, application/postscript\r\n"
-    "Content-type: application/x-www-form-urlencoded\r\n\r\n";
 
 // A client with every event recorded in order.
 struct Recorded {
@@ -42,7 +38,12 @@ TEST(HttpClient, PlainGetSendsExactRequestAndReceivesBody) {
   Recorded r;
   r.http.Get(server.base() + "/dir/page.html");
   EXPECT_EQ(server.requests().at(0),
-            "GET /dir/page.html HTTP/1.0\r\nHost: 127.0.0.1\r\n" + kAccept);
+            "GET /dir/page.html HTTP/1.0\r\n"
+            "Host: 127.0.0.1\r\n"
+            "Accept: www/source, text/html, video/mpeg, image/jpeg, image/x-tiff\r\n"
+            "Accept: image/x-rgb, image/x-xbm, image/gif, */*, application/postscript\r\n"
+            "Content-type: application/x-www-form-urlencoded\r\n"
+            "\r\n");
   EXPECT_EQ(r.http.Body, "hello");
   EXPECT_EQ(r.http.ReplyCode, 200);
   EXPECT_EQ(r.http.ExpectedBytes, 5);
@@ -68,26 +69,35 @@ TEST(HttpClient, ProxiedGetCarriesWholeUrl) {
   r.http.Get("http://www.example.invalid:8080/a.html");
   EXPECT_EQ(proxy.requests().at(0),
             "GET http://www.example.invalid:8080/a.html HTTP/1.0\r\n"
-            "Proxy-Connection: Keep-Alive\r\nHost: www.example.invalid\r\n" +
-                kAccept);
+            "Proxy-Connection: Keep-Alive\r\n"
+            "Host: www.example.invalid\r\n"
+            "Accept: www/source, text/html, video/mpeg, image/jpeg, image/x-tiff\r\n"
+            "Accept: image/x-rgb, image/x-xbm, image/gif, */*, application/postscript\r\n"
+            "Content-type: application/x-www-form-urlencoded\r\n"
+            "\r\n");
   EXPECT_EQ(r.http.Body, "proxied");
 }
 
-TEST(HttpClient, HttpsRefusedBeforeConnecting) {
+class SecureScheme : public ::testing::TestWithParam<const char*> {};
+TEST_P(SecureScheme, RefusedBeforeConnecting) {
   ScriptedServer server({Reply("HTTP/1.0 200 OK\r\n\r\n")});
-  for (const std::string scheme : {"https", "HTTPS"}) {
-    Recorded r;
-    try {
-      r.http.Get(scheme + "://127.0.0.1:" + std::to_string(server.port()) + "/");
-      FAIL();
-    } catch (const std::runtime_error& e) {
-      EXPECT_STREQ(e.what(), "HTTP Secure Socket is not supported");
-    }
-    EXPECT_TRUE(r.events.empty());
+  Recorded r;
+  try {
+    r.http.Get(std::string(GetParam()) + "://127.0.0.1:" + std::to_string(server.port()) + "/");
+    FAIL();
+  } catch (const std::runtime_error& e) {
+    EXPECT_STREQ(e.what(), "HTTP Secure Socket is not supported");
   }
-  Recorded empty;
-  EXPECT_THROW(empty.http.Get(""), std::runtime_error);
+  EXPECT_TRUE(r.events.empty());
   EXPECT_EQ(server.connections(), 0);
+}
+INSTANTIATE_TEST_SUITE_P(Table, SecureScheme, ::testing::Values("https", "HTTPS"),
+                         [](const auto& info) { return std::string(info.param); });
+
+TEST(HttpClient, EmptyUrlRefused) {
+  Recorded r;
+  EXPECT_THROW(r.http.Get(""), std::runtime_error);
+  EXPECT_TRUE(r.events.empty());
 }
 
 TEST(HttpClient, NonNumericPortIsConversionError) {
@@ -102,9 +112,14 @@ TEST(HttpClient, RedirectAcrossHostsCarriesCookie) {
                               std::to_string(second.port()) + "/final.html\r\n\r\nmoved")});
   Recorded r;
   r.http.Get(first.base() + "/start.html");
-  EXPECT_EQ(second.requests().at(0), "GET /final.html HTTP/1.0\r\nHost: localhost\r\n" +
-                                         kAccept.substr(0, kAccept.size() - 2 - 49) +
-                                         "Cookie: id=42\r\n" + kAccept.substr(kAccept.size() - 2 - 49));
+  EXPECT_EQ(second.requests().at(0),
+            "GET /final.html HTTP/1.0\r\n"
+            "Host: localhost\r\n"
+            "Accept: www/source, text/html, video/mpeg, image/jpeg, image/x-tiff\r\n"
+            "Accept: image/x-rgb, image/x-xbm, image/gif, */*, application/postscript\r\n"
+            "Cookie: id=42\r\n"
+            "Content-type: application/x-www-form-urlencoded\r\n"
+            "\r\n");
   EXPECT_EQ(r.http.Body, "final body");
   EXPECT_EQ(r.http.HeaderInfo.Cookie, "id=42");
   EXPECT_EQ(std::count(r.events.begin(), r.events.end(), "Success"), 1);
@@ -169,20 +184,21 @@ TEST(HttpClient, NoContentLengthKeepsExpectedBytesZero) {
   for (const auto& p : progress) EXPECT_EQ(p.second, 0);
 }
 
-struct TimeOutCase {
+struct AbortCase {
   const char* name;
   Script script;
   const char* text;
   const char* body;
 };
-void PrintTo(const TimeOutCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const AbortCase& c, std::ostream* os) { *os << c.name; }
 
-class HostileServer : public ::testing::TestWithParam<TimeOutCase> {};
+class HostileServer : public ::testing::TestWithParam<AbortCase> {};
 
-TEST_P(HostileServer, EndsByTimeOut) {
+TEST_P(HostileServer, CannotHoldTheFetch) {
   ScriptedServer server({GetParam().script});
   Recorded r;
   r.http.TimeOut = 300;
+  const auto start = std::chrono::steady_clock::now();
   try {
     r.http.Get(server.base() + "/");
     FAIL();
@@ -191,16 +207,30 @@ TEST_P(HostileServer, EndsByTimeOut) {
   }
   EXPECT_EQ(r.http.Body, GetParam().body);  // what arrived is kept
   EXPECT_FALSE(r.http.IsConnected);
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Table, HostileServer,
-    ::testing::Values(TimeOutCase{"KeepsConnectionOpenAfterBody",
-                                  {ReadRequest(), Send("HTTP/1.0 200 OK\r\n\r\nbody"), Sleep(30000)},
-                                  "Socket capture aborted", "body"},
-                      // No body was begun: Body keeps what it held.
-                      TimeOutCase{"Silent", {ReadRequest(), Sleep(30000)}, "Socket readln aborted",
-                                  "Default.htm"}),
+    ::testing::Values(
+        AbortCase{"KeepsConnectionOpenAfterBody",
+                  {ReadRequest(), Send("HTTP/1.0 200 OK\r\n\r\nbody"), Sleep(30000)},
+                  "Socket capture aborted", "body"},
+        // No body was begun: Body keeps what it held.
+        AbortCase{"Silent", {ReadRequest(), Sleep(30000)}, "Socket readln aborted", "Default.htm"},
+        AbortCase{"HeaderLineOver64KiB",
+                  Reply("HTTP/1.0 200 OK\r\nX-Long: " + std::string(70000, 'a') + "\r\n\r\n"),
+                  "Socket readln aborted", "Default.htm"},
+        AbortCase{"MoreThan1000HeaderLines",
+                  {ReadRequest(), Send("HTTP/1.0 200 OK\r\n"), RepeatSend("X: y\r\n", 1001), Close()},
+                  "Socket readln aborted", "Default.htm"},
+        AbortCase{"HeaderOver1MiB",
+                  {ReadRequest(), Send("HTTP/1.0 200 OK\r\n"),
+                   RepeatSend("X-Big: " + std::string(9000, 'b') + "\r\n", 130), Close()},
+                  "Socket readln aborted", "Default.htm"},
+        AbortCase{"TricklingHeader",
+                  {ReadRequest(), Send("HTTP/1.0 200 OK\r\n"), TrickleLines("X-Drip: 1\r\n", 10)},
+                  "Socket readln aborted", "Default.htm"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(HttpClient, RefusedAndUnknownHostTexts) {
@@ -234,24 +264,34 @@ TEST(HttpClient, AtMostTwentyRedirections) {
   EXPECT_EQ(server.connections(), 21);
 }
 
-TEST(HttpClient, SeeOtherAndTemporaryRedirectsAreFollowed) {
-  for (const char* status : {"303 See Other", "307 Temporary Redirect", "308 Permanent Redirect"}) {
-    ScriptedServer server({Reply(std::string("HTTP/1.0 ") + status + "\r\nLocation: /b\r\n\r\n"),
-                           Reply("HTTP/1.0 200 OK\r\n\r\nB")});
-    Recorded r;
-    r.http.Get(server.base() + "/a");
-    EXPECT_EQ(r.http.Body, "B") << status;
-    EXPECT_EQ(server.connections(), 2) << status;
-  }
-  // Other 3xx answers, and 303 without a location, end the request as final.
-  for (const char* response : {"HTTP/1.0 304 Not Modified\r\n\r\n", "HTTP/1.0 303 See Other\r\n\r\n",
-                               "HTTP/1.0 399 Odd\r\nLocation: /b\r\n\r\n"}) {
-    ScriptedServer server({Reply(response)});
-    Recorded r;
-    r.http.Get(server.base() + "/a");
-    EXPECT_EQ(server.connections(), 1) << response;
+struct RedirectCase {
+  const char* name;
+  std::string response;
+  int connections;
+};
+void PrintTo(const RedirectCase& c, std::ostream* os) { *os << c.name; }
+
+// 303, 307 and 308 with a location are followed like 302; other 3xx
+// answers, and a redirection without a location, end the request as final.
+class RedirectStatus : public ::testing::TestWithParam<RedirectCase> {};
+TEST_P(RedirectStatus, FollowedOrFinal) {
+  ScriptedServer server({Reply(GetParam().response), Reply("HTTP/1.0 200 OK\r\n\r\nB")});
+  Recorded r;
+  r.http.Get(server.base() + "/a");
+  EXPECT_EQ(server.connections(), GetParam().connections);
+  if (GetParam().connections == 2) {
+    EXPECT_EQ(r.http.Body, "B");
   }
 }
+INSTANTIATE_TEST_SUITE_P(
+    Table, RedirectStatus,
+    ::testing::Values(RedirectCase{"SeeOther", "HTTP/1.0 303 See Other\r\nLocation: /b\r\n\r\n", 2},
+                      RedirectCase{"Temporary", "HTTP/1.0 307 Temporary Redirect\r\nLocation: /b\r\n\r\n", 2},
+                      RedirectCase{"Permanent", "HTTP/1.0 308 Permanent Redirect\r\nLocation: /b\r\n\r\n", 2},
+                      RedirectCase{"NotModifiedIsFinal", "HTTP/1.0 304 Not Modified\r\n\r\n", 1},
+                      RedirectCase{"SeeOtherWithoutLocation", "HTTP/1.0 303 See Other\r\n\r\n", 1},
+                      RedirectCase{"UnknownThreeHundred", "HTTP/1.0 399 Odd\r\nLocation: /b\r\n\r\n", 1}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST(HttpClient, BodyIsCappedAt64MiB) {
   const std::string chunk(1 << 20, 'z');
@@ -265,29 +305,6 @@ TEST(HttpClient, BodyIsCappedAt64MiB) {
     EXPECT_STREQ(e.what(), "Socket capture aborted");
   }
   EXPECT_EQ(r.http.Body.size(), size_t{64} << 20);
-}
-
-TEST(HttpClient, OversizedHeaderFails) {
-  const std::vector<Script> scripts = {
-      Reply("HTTP/1.0 200 OK\r\nX-Long: " + std::string(70000, 'a') + "\r\n\r\n"),
-      {ReadRequest(), Send("HTTP/1.0 200 OK\r\n"), RepeatSend("X: y\r\n", 1001), Close()},
-      {ReadRequest(), Send("HTTP/1.0 200 OK\r\n"), RepeatSend("X-Big: " + std::string(9000, 'b') + "\r\n", 130),
-       Close()},
-  };
-  for (size_t i = 0; i < scripts.size(); ++i) {
-    ScriptedServer server({scripts[i]});
-    Recorded r;
-    EXPECT_THROW(r.http.Get(server.base() + "/"), EAbortError) << "script " << i;
-  }
-}
-
-TEST(HttpClient, TricklingHeaderCannotHoldTheFetch) {
-  ScriptedServer server({{ReadRequest(), Send("HTTP/1.0 200 OK\r\n"), TrickleLines("X-Drip: 1\r\n", 10)}});
-  Recorded r;
-  r.http.TimeOut = 400;
-  const auto start = std::chrono::steady_clock::now();
-  EXPECT_THROW(r.http.Get(server.base() + "/"), EAbortError);
-  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
 }
 
 TEST(HttpClient, LineBreaksInUrlCannotInjectHeaders) {

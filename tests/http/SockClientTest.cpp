@@ -176,24 +176,32 @@ TEST(SockClient, CancelFromAnotherThreadEndsTheWait) {
   canceller.join();
 }
 
-TEST(SockClient, StatusTextsFollowReportLevel) {
+TEST(SockClient, StatusTextsHiddenBelowTheirLevel) {
   ScriptedServer server({{Close()}});
-  for (const int level : {2, 8}) {
-    Client client;
-    client.ReportLevel = level;
-    std::vector<std::string> seen;
-    client.OnStatus = [&](TSockClient&, const std::string& status) { seen.push_back(status); };
-    client.Host = "127.0.0.1";
-    client.Port = server.port();
-    client.Connect();
-    client.Disconnect();
-    if (level == 2) {
-      EXPECT_TRUE(seen.empty());
-    } else {
-      EXPECT_EQ(seen.front(), "Connecting");
-      EXPECT_NE(std::find(seen.begin(), seen.end(), "Request Close Socket"), seen.end());
-    }
-  }
+  Client client;
+  client.ReportLevel = 2;
+  std::vector<std::string> seen;
+  client.OnStatus = [&](TSockClient&, const std::string& status) { seen.push_back(status); };
+  client.Host = "127.0.0.1";
+  client.Port = server.port();
+  client.Connect();
+  client.Disconnect();
+  EXPECT_TRUE(seen.empty());
+}
+
+TEST(SockClient, StatusTextsShownAtLevelEight) {
+  ScriptedServer server({{Close()}});
+  Client client;
+  client.ReportLevel = 8;
+  std::vector<std::string> seen;
+  client.OnStatus = [&](TSockClient&, const std::string& status) { seen.push_back(status); };
+  client.Host = "127.0.0.1";
+  client.Port = server.port();
+  client.Connect();
+  client.Disconnect();
+  ASSERT_FALSE(seen.empty());
+  EXPECT_EQ(seen.front(), "Connecting");
+  EXPECT_NE(std::find(seen.begin(), seen.end(), "Request Close Socket"), seen.end());
 }
 
 TEST(SockClient, ResetDuringReadRaisesLookedUpText) {
@@ -212,18 +220,23 @@ TEST(SockClient, ResetDuringReadRaisesLookedUpText) {
 }
 
 struct ErrorCase {
+  const char* name;
   uint16_t code;
   const char* text;
 };
+void PrintTo(const ErrorCase& c, std::ostream* os) { *os << c.name; }
 
-TEST(SockClient, LookupErrorMessageTable) {
-  Client client;
-  const ErrorCase cases[] = {{0, ""},
-                             {10061, "10061:Connection refused"},
-                             {10035, "10035:Operation would block"},
-                             {11004, "11004:Valid name, no data record of requested type"},
-                             {10101, "Unknown Error No. 10101"}};
-  for (const auto& c : cases) EXPECT_EQ(client.LookupErrorMessage(c.code), c.text) << c.code;
+class ErrorText : public ::testing::TestWithParam<ErrorCase> {};
+TEST_P(ErrorText, LookedUp) { EXPECT_EQ(Client().LookupErrorMessage(GetParam().code), GetParam().text); }
+INSTANTIATE_TEST_SUITE_P(
+    Table, ErrorText,
+    ::testing::Values(ErrorCase{"NoError", 0, ""}, ErrorCase{"Refused", 10061, "10061:Connection refused"},
+                      ErrorCase{"WouldBlock", 10035, "10035:Operation would block"},
+                      ErrorCase{"NoData", 11004, "11004:Valid name, no data record of requested type"},
+                      ErrorCase{"NotInTable", 10101, "Unknown Error No. 10101"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(SockClient, ErrnoMapsToWinsockCodes) {
   EXPECT_EQ(WinsockCode(ECONNREFUSED), 10061);
   EXPECT_EQ(WinsockCode(EAGAIN), 10035);
   EXPECT_EQ(WinsockCode(ENOTCONN), 10057);
