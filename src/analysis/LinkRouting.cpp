@@ -2,6 +2,7 @@
 #include "analysis/LinkRouting.h"
 
 #include "analysis/UrlResolution.h"
+#include "platform/AsciiCase.h"
 
 namespace tramo::analysis {
 
@@ -35,10 +36,7 @@ Route ClassifyLink(std::string_view address, const ExtensionFlags& flags) {
   Route route;
   if (found.size() < 3 || found.size() > 5) return route;
   char upper[5];
-  for (size_t i = 0; i < found.size(); ++i) {
-    const char c = found[i];
-    upper[i] = c >= 'a' && c <= 'z' ? static_cast<char>(c - 32) : c;
-  }
+  for (size_t i = 0; i < found.size(); ++i) upper[i] = platform::AsciiUpper(found[i]);
   const std::string_view extension(upper, found.size());
 
   if (flags.ExtAll == 1) {

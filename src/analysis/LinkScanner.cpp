@@ -10,6 +10,7 @@
 
 #include "analysis/LinkRouting.h"
 #include "analysis/UrlResolution.h"
+#include "platform/AsciiCase.h"
 #include "platform/IntegerText.h"
 
 namespace tramo::analysis {
@@ -87,36 +88,29 @@ size_t FindQuote(const char* text, size_t pos, size_t end) {
   return pos;
 }
 
-char Upper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 32) : c; }
-
-bool EqualsUpper(std::string_view token, std::string_view upperName) {
-  if (token.size() != upperName.size()) return false;
-  for (size_t i = 0; i < token.size(); ++i) {
-    if (Upper(token[i]) != upperName[i]) return false;
-  }
-  return true;
-}
+using platform::AsciiUpper;
+using platform::EqualsAsciiUpper;
 
 inline __attribute__((always_inline)) bool IsLinkName(std::string_view token) {
   if (token.size() < 3 || token.size() > 10) return false;
-  switch (Upper(token[0])) {
+  switch (AsciiUpper(token[0])) {
     case 'S': case 'H': case 'A': case 'D': case 'L': case 'R': case 'C': case 'B': break;
     default: return false;
   }
   switch (token.size()) {
     case 3:
-      return EqualsUpper(token, "SRC");
+      return EqualsAsciiUpper(token, "SRC");
     case 4:
-      return EqualsUpper(token, "HREF");
+      return EqualsAsciiUpper(token, "HREF");
     case 6:
-      return EqualsUpper(token, "ACTION") || EqualsUpper(token, "DYNSRC") ||
-             EqualsUpper(token, "LOWSRC");
+      return EqualsAsciiUpper(token, "ACTION") || EqualsAsciiUpper(token, "DYNSRC") ||
+             EqualsAsciiUpper(token, "LOWSRC");
     case 7:
-      return EqualsUpper(token, "REFRESH");
+      return EqualsAsciiUpper(token, "REFRESH");
     case 8:
-      return EqualsUpper(token, "CODEBASE");
+      return EqualsAsciiUpper(token, "CODEBASE");
     case 10:
-      return EqualsUpper(token, "BACKGROUND");
+      return EqualsAsciiUpper(token, "BACKGROUND");
     default:
       return false;
   }
@@ -284,16 +278,16 @@ int LinkScanner::ReadEntity() {
       TokenBuf.assign(1, static_cast<char>(static_cast<uint32_t>(*value) & 0xFF));
       return 0;
     }
-  } else if (EqualsUpper(TokenBuf, "QUOT")) {
+  } else if (EqualsAsciiUpper(TokenBuf, "QUOT")) {
     TokenBuf = "\"";
     return 0;
-  } else if (EqualsUpper(TokenBuf, "LT")) {
+  } else if (EqualsAsciiUpper(TokenBuf, "LT")) {
     TokenBuf = "<";
     return 0;
-  } else if (EqualsUpper(TokenBuf, "GT")) {
+  } else if (EqualsAsciiUpper(TokenBuf, "GT")) {
     TokenBuf = ">";
     return 0;
-  } else if (EqualsUpper(TokenBuf, "AMP")) {
+  } else if (EqualsAsciiUpper(TokenBuf, "AMP")) {
     TokenBuf = "&";
     return 0;
   }

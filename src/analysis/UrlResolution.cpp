@@ -2,18 +2,19 @@
 #include "analysis/UrlResolution.h"
 
 #include "analysis/FullPath.h"
+#include "platform/AsciiCase.h"
 
 namespace tramo::analysis {
 
 namespace {
-char Upper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 32) : c; }
+using platform::AsciiUpper;
 
 // First position of `needle` (upper case) in `text` compared in ASCII upper case.
 size_t FindUpper(std::string_view text, std::string_view needle) {
   if (needle.size() > text.size()) return std::string_view::npos;
   for (size_t i = 0; i + needle.size() <= text.size(); ++i) {
     size_t k = 0;
-    while (k < needle.size() && Upper(text[i + k]) == needle[k]) ++k;
+    while (k < needle.size() && AsciiUpper(text[i + k]) == needle[k]) ++k;
     if (k == needle.size()) return i;
   }
   return std::string_view::npos;
@@ -73,9 +74,7 @@ bool AlreadyExpanded(std::string_view path) {
 }  // namespace
 
 std::string ResolveLink(std::string_view baseDir, std::string_view value) {
-  constexpr std::string_view kScheme = "HTTP://";
-  bool absolute = value.size() >= kScheme.size();
-  for (size_t i = 0; absolute && i < kScheme.size(); ++i) absolute = Upper(value[i]) == kScheme[i];
+  const bool absolute = platform::StartsWithAsciiUpper(value, "HTTP://");
   std::string address;
   if (absolute) {
     address = StripTrailingSlash(value);

@@ -34,7 +34,7 @@ void CliView::SetAnalysisCountText(const std::string& text) {
 }
 
 void CliView::SetWorkerStatus(int row, const std::string& text) {
-  if (row < 1 || row > 5) return;
+  if (row < 1 || row > crawl::kWorkers) return;
   workers_[static_cast<size_t>(row - 1)] =
       text == crawl::kStatusDownload ? 'D' : text == crawl::kStatusAnalysing ? 'A' : '-';
   Draw(false);

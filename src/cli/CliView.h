@@ -13,6 +13,7 @@
 #include <chrono>
 #include <string>
 
+#include "crawl/CrawlContext.h"
 #include "crawl/CrawlView.h"
 
 namespace tramo::cli {
@@ -47,7 +48,7 @@ class CliView final : public crawl::CrawlView {
   std::string next_ = "0";
   std::string analysis_ = "0";
   long pages_ = 0;
-  std::array<char, 5> workers_{'-', '-', '-', '-', '-'};
+  std::array<char, crawl::kWorkers> workers_{'-', '-', '-', '-', '-'};
   bool lineOpen_ = false;
   std::chrono::steady_clock::time_point lastDraw_{};
 };

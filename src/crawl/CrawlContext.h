@@ -16,6 +16,9 @@ namespace tramo::crawl {
 class CrawlView;
 class Hensu;
 
+// Pages fetched at a time: workers, HTTP clients and rows of the display.
+inline constexpr int kWorkers = 5;
+
 // The five lists of the main window.
 struct CrawlLists {
   SharedList AnaList;    // pages waiting at the current level

@@ -11,7 +11,7 @@
 namespace tramo::crawl {
 
 CrawlSession::CrawlSession(CrawlContext ctx) : ctx_(ctx) {
-  for (int n = 1; n <= 5; ++n) {
+  for (int n = 1; n <= kWorkers; ++n) {
     auto client = std::make_unique<http::THttpClient>();
     client->Port = 0;
     client->ProxyPort = 0;

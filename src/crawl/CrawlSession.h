@@ -55,7 +55,7 @@ class CrawlSession {
   void Launch(const std::string* storedPage);
 
   CrawlContext ctx_;
-  std::array<std::unique_ptr<http::THttpClient>, 5> clients_;  // Http1 to Http5
+  std::array<std::unique_ptr<http::THttpClient>, kWorkers> clients_;  // Http1 to Http5
   std::unique_ptr<TMainLoop> run_;
 };
 

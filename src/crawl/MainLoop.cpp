@@ -19,7 +19,7 @@ void TMainLoop::Execute() {
   // The previous run's workers still touch their HTTP clients on the way out.
   previousRun_.reset();
   Hensu& hensu = ctx_.hensu;
-  for (int n = 1; n <= 5; ++n) Workers[static_cast<size_t>(n - 1)] = factory_(n, hensu.Changed);
+  for (int n = 1; n <= kWorkers; ++n) Workers[static_cast<size_t>(n - 1)] = factory_(n, hensu.Changed);
 
   for (;;) {
     // Taken before looking at anything, so a change during the pass ends the wait at once.
@@ -51,11 +51,11 @@ void TMainLoop::Execute() {
 void TMainLoop::Finish() {
   ctx_.hensu.RunFlag = 0;
   ctx_.ui.call([this] { ClearWorkerDisplay(); });
-  for (int n = 1; n <= 5; ++n) Worker(n).PageUrl.clear();
-  for (int n = 1; n <= 5; ++n) Worker(n).Resume();
+  for (int n = 1; n <= kWorkers; ++n) Worker(n).PageUrl.clear();
+  for (int n = 1; n <= kWorkers; ++n) Worker(n).Resume();
   ctx_.ui.call([this] { ctx_.view.CrawlEnded(); });
   // The workers make one last pass over their clients; the run is over when they have.
-  for (int n = 1; n <= 5; ++n) Worker(n).WaitFor();
+  for (int n = 1; n <= kWorkers; ++n) Worker(n).WaitFor();
 }
 
 void TMainLoop::Dispatch(int n) {
@@ -121,9 +121,9 @@ void TMainLoop::ReadUnLinkEntry() {
 void TMainLoop::ShowLevel() { ctx_.view.SetLevelText(std::to_string(ctx_.hensu.LevelCount)); }
 
 void TMainLoop::ClearWorkerDisplay() {
-  for (int row = 1; row <= 5; ++row) ctx_.view.SetWorkerStatus(row, "");
-  for (int row = 1; row <= 5; ++row) ctx_.view.SetWorkerProgress(row, 0);
-  for (int row = 1; row <= 5; ++row) ctx_.view.SetWorkerAddress(row, "");
+  for (int row = 1; row <= kWorkers; ++row) ctx_.view.SetWorkerStatus(row, "");
+  for (int row = 1; row <= kWorkers; ++row) ctx_.view.SetWorkerProgress(row, 0);
+  for (int row = 1; row <= kWorkers; ++row) ctx_.view.SetWorkerAddress(row, "");
 }
 
 bool TMainLoop::AllIdle() const {

@@ -67,7 +67,7 @@ class TMainLoop final : public platform::Thread {
   WorkerFactory factory_;
   std::unique_ptr<TMainLoop> previousRun_;
 
-  std::array<std::unique_ptr<CrawlWorker>, 5> Workers;  // Worker1 to Worker5
+  std::array<std::unique_ptr<CrawlWorker>, kWorkers> Workers;  // Worker1 to Worker5
   std::string NextUrl;      // written on the UI thread inside call
   std::string UnLinkEntry;  // written on the UI thread inside call
   int32_t UnLinkIndex = 0;

@@ -1,25 +1,14 @@
 // SPDX-License-Identifier: MIT
 #include "http/ExtStrings.h"
 
-namespace tramo::http {
+#include "platform/AsciiCase.h"
 
-namespace {
-bool EqualNoCase(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i) {
-    char x = a[i], y = b[i];
-    if (x >= 'A' && x <= 'Z') x = static_cast<char>(x + 32);
-    if (y >= 'A' && y <= 'Z') y = static_cast<char>(y + 32);
-    if (x != y) return false;
-  }
-  return true;
-}
-}  // namespace
+namespace tramo::http {
 
 int TExStringList::FindHeader(std::string_view name) const {
   for (size_t i = 0; i < lines_.size(); ++i) {
     const size_t colon = lines_[i].find(':');
-    if (colon != std::string::npos && EqualNoCase(std::string_view(lines_[i]).substr(0, colon), name)) {
+    if (colon != std::string::npos && platform::EqualsIgnoringAsciiCase(std::string_view(lines_[i]).substr(0, colon), name)) {
       return static_cast<int>(i);
     }
   }

@@ -9,7 +9,9 @@
 
 #include "http/UUEncode.h"
 #include "http/UrlEncode.h"
+#include "platform/AsciiCase.h"
 #include "platform/IntegerText.h"
+#include "platform/ScopeGuard.h"
 
 namespace tramo::http {
 
@@ -25,20 +27,6 @@ std::string Field(const std::string& text, char c, int n) {
   }
   const size_t end = text.find(c, start);
   return text.substr(start, end == std::string::npos ? std::string::npos : end - start);
-}
-
-std::string Upper(std::string text) {
-  for (char& ch : text) {
-    if (ch >= 'a' && ch <= 'z') ch = static_cast<char>(ch - 32);
-  }
-  return text;
-}
-
-std::string Lower(std::string text) {
-  for (char& ch : text) {
-    if (ch >= 'A' && ch <= 'Z') ch = static_cast<char>(ch + 32);
-  }
-  return text;
 }
 
 std::string WithoutLineEnd(std::string line) {
@@ -73,16 +61,6 @@ bool SendsBody(CmdType c) {
 bool AnnouncesLength(CmdType c) {
   return SendsBody(c) || c == CmdType::cmdLink || c == CmdType::cmdUnlink;
 }
-
-// Restores the socket layer's phase limit however the header read ends.
-class PhaseLimitReset {
- public:
-  explicit PhaseLimitReset(std::function<void()> reset) : reset_(std::move(reset)) {}
-  ~PhaseLimitReset() { reset_(); }
-
- private:
-  std::function<void()> reset_;
-};
 
 }  // namespace
 
@@ -190,7 +168,7 @@ void THttpClient::ParseURL() {
   }
 
   if (URL.find(':') != std::string::npos) {
-    const std::string scheme = Lower(Field(URL, ':', 1));
+    const std::string scheme = platform::AsciiLower(Field(URL, ':', 1));
     if (scheme == "gopher") {
       Port = 70;
     } else if (scheme == "ftp") {
@@ -304,7 +282,7 @@ void THttpClient::ReadResponseHeader() {
   store(line);
 
   // The rest of the header has one time-out window, however it trickles in.
-  PhaseLimitReset reset([this] { SetPhaseLimit(std::nullopt); });
+  platform::ScopeGuard resetLimit([this] { SetPhaseLimit(std::nullopt); });
   if (TimeOut > 0) SetPhaseLimit(TThreadTimer::Clock::now() + std::chrono::milliseconds(TimeOut));
   int lines = 1;
   size_t bytes = line.size();
@@ -313,7 +291,7 @@ void THttpClient::ReadResponseHeader() {
     if (++lines > kMaxHeaderLines || (bytes += line.size()) > kMaxHeaderBytes) {
       throw EAbortError("Socket readln aborted");
     }
-    const std::string name = Upper(Field(line, ' ', 1));
+    const std::string name = platform::AsciiUpper(Field(line, ' ', 1));
     if (name == "SET-COOKIE:") {
       ReceivedCookie = line.size() > 12 ? WithoutLineEnd(line).substr(12, 256) : std::string();
     } else if (name == "LOCATION:") {

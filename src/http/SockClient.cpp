@@ -15,6 +15,8 @@
 #include <cstring>
 #include <mutex>
 
+#include "platform/ScopeGuard.h"
+
 namespace tramo::http {
 
 namespace {
@@ -78,16 +80,6 @@ constexpr ErrorText kErrorTexts[] = {
     {11003, "Non-Recoverable error: FORMERR, REFUSED, NOTIMP"},
     {11004, "Valid name, no data record of requested type"},
     {0, "Unrecognized error code"},
-};
-
-// Stops the phase's timer however the operation ends.
-class TimerStop {
- public:
-  explicit TimerStop(std::function<void()> stop) : stop_(std::move(stop)) {}
-  ~TimerStop() { stop_(); }
-
- private:
-  std::function<void()> stop_;
 };
 
 }  // namespace
@@ -372,7 +364,7 @@ void TSockClient::ResolveHost() {
   }
   RemoteAddress.sin_addr.s_addr = 0;
   StartTimer();
-  TimerStop stop([this] { StopTimer(); });
+  platform::ScopeGuard stop([this] { StopTimer(); });
   WaitDone = false;
 
   // Lookups of earlier phases that have finished by now are joined.
@@ -429,8 +421,8 @@ void TSockClient::ResolveHost() {
     std::lock_guard lock(lookup->mutex);
     done = lookup->done;
   }
-  if (TimedOut) throw ESockError("Host Lookup Timed Out");
-  if (CancelRequested.load()) throw ESockError("Host Lookup Canceled");
+  if (TimedOut) throw ESockError(kHostLookupTimedOut);
+  if (CancelRequested.load()) throw ESockError(kHostLookupCanceled);
   in_addr_t address = 0;
   {
     std::lock_guard lock(lookup->mutex);
@@ -451,7 +443,7 @@ void TSockClient::Connect() {
       ResolveHost();
     } catch (const ESockError& e) {
       const std::string text = e.what();
-      if (text == "Host Lookup Timed Out" || text == "Host Lookup Canceled") throw;
+      if (text == kHostLookupTimedOut || text == kHostLookupCanceled) throw;
       RemoteAddress.sin_addr.s_addr = 0;
     }
     if (RemoteAddress.sin_addr.s_addr != 0) break;
@@ -480,7 +472,7 @@ void TSockClient::Connect() {
   }
   if (LastEventOk && !IsConnected) {
     StartTimer();
-    TimerStop stop([this] { StopTimer(); });
+    platform::ScopeGuard stop([this] { StopTimer(); });
     if (WaitSocket(POLLOUT) == Wait::Ready) {
       int error = 0;
       socklen_t length = sizeof error;
@@ -560,7 +552,7 @@ void TSockClient::SendBuffer(const char* data, size_t length) {
   ReportStatus(4, "Sending Buffer");
   StartTimer();
   {
-    TimerStop stop([this] { StopTimer(); });
+    platform::ScopeGuard stop([this] { StopTimer(); });
     SendBytes(data, length, {});
   }
   if (CancelRequested.load()) {
@@ -582,7 +574,7 @@ void TSockClient::Writeln(const std::string& text) {
 std::string TSockClient::ReadLn() {
   ReportStatus(8, "ReadLn");
   StartTimer();
-  TimerStop stop([this] { StopTimer(); });
+  platform::ScopeGuard stop([this] { StopTimer(); });
   std::string line;
   char* buffer = Buffer.data();
   while (!CancelRequested.load()) {
@@ -623,7 +615,7 @@ void TSockClient::CaptureBlocks(const std::function<bool()>& wantMore,
   ReceivedBytes = 0;
   StartTimer();
   {
-    TimerStop stop([this] { StopTimer(); });
+    platform::ScopeGuard stop([this] { StopTimer(); });
     while (!CancelRequested.load() && wantMore()) {
       if (WaitSocket(POLLIN) == Wait::Interrupted) break;
       const ssize_t n = ::recv(SocketHandle, Buffer.data(), 65536, 0);

@@ -31,6 +31,10 @@
 
 namespace tramo::http {
 
+// Texts of the lookup errors that Connect passes on rather than swallowing.
+inline constexpr const char* kHostLookupTimedOut = "Host Lookup Timed Out";
+inline constexpr const char* kHostLookupCanceled = "Host Lookup Canceled";
+
 class ESockError : public std::runtime_error {
  public:
   using std::runtime_error::runtime_error;

@@ -3,16 +3,15 @@
 
 #include <algorithm>
 
+#include "platform/ScopeGuard.h"
+
 namespace tramo::http {
 
 void TUUProcessor::Encode() {
   if (OnBeginEncode) OnBeginEncode(*this);
-  struct EndEncode {
-    TUUProcessor& self;
-    ~EndEncode() {
-      if (self.OnEndEncode) self.OnEndEncode(self);
-    }
-  } end{*this};
+  platform::ScopeGuard end([this] {
+    if (OnEndEncode) OnEndEncode(*this);
+  });
 
   const bool mime = Method == UUMethods::uuMime;
   if (mime) {
