@@ -15,8 +15,8 @@
 #include <sstream>
 
 #include "analysis/LinkRouting.h"
-#include "crawl/CrawlLinkRouter.h"
 #include "analysis/LinkScanner.h"
+#include "crawl/CrawlLinkRouter.h"
 #include "crawl/CrawlView.h"
 #include "crawl/Hensu.h"
 #include "platform/LockedUiThread.h"
@@ -49,8 +49,8 @@ std::vector<Page> LoadRealPages() {
 
 std::vector<Page> SyntheticTextPage() {
   std::string text = "<html><head><title>t</title></head><body>\n";
-  const char* words[] = {"the ", "crawl ", "proceeds ", "level ", "by ", "level, ", "and ",
-                         "every ", "address ", "is ", "filed. "};
+  const char* words[] = {"the ", "crawl ", "proceeds ", "level ", "by ",    "level, ",
+                         "and ", "every ", "address ",  "is ",    "filed. "};
   for (int i = 0; i < 40000; ++i) {
     for (int w = 0; w < 16; ++w) text += words[(i + w * 7) % 11];
     if (i % 20 == 0) text += "<a href=\"page" + std::to_string(i % 500) + ".html\">more</a> ";
@@ -106,7 +106,8 @@ void BM_PlainTableLoop(benchmark::State& state) {
   const auto& pages = Corpus(static_cast<int>(state.range(0)));
   if (!Prepare(state, pages)) return;
   std::array<uint8_t, 256> table{};
-  for (int c = 0; c < 256; ++c) table[c] = static_cast<uint8_t>(std::isalnum(c) ? 1 : (c == '<') * 2);
+  for (int c = 0; c < 256; ++c)
+    table[c] = static_cast<uint8_t>(std::isalnum(c) ? 1 : (c == '<') * 2);
   for (auto _ : state) {
     int64_t sum = 0;
     for (const auto& page : pages) {
@@ -165,7 +166,8 @@ void BM_ScannerResolveRoute(benchmark::State& state) {
     links += counted.links;
   }
   state.SetBytesProcessed(state.iterations() * Bytes(pages));
-  state.counters["links_per_s"] = benchmark::Counter(static_cast<double>(links), benchmark::Counter::kIsRate);
+  state.counters["links_per_s"] =
+      benchmark::Counter(static_cast<double>(links), benchmark::Counter::kIsRate);
 }
 
 // Argument 0: real documentation HTML; 1: synthetic text-heavy page.

@@ -23,8 +23,9 @@ double ThreadCpuSeconds() {
 
 void BM_Http_Get10MiB(benchmark::State& state) {
   const std::string chunk(1 << 20, 'x');
-  ScriptedServer server({{ReadRequest(), Send("HTTP/1.0 200 OK\r\nContent-Length: 10485760\r\n\r\n"),
-                          RepeatSend(chunk, 10), Close()}});
+  ScriptedServer server(
+      {{ReadRequest(), Send("HTTP/1.0 200 OK\r\nContent-Length: 10485760\r\n\r\n"),
+        RepeatSend(chunk, 10), Close()}});
   THttpClient http;
   http.TimeOut = 60000;
   for (auto _ : state) {
@@ -36,7 +37,8 @@ void BM_Http_Get10MiB(benchmark::State& state) {
 BENCHMARK(BM_Http_Get10MiB)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_Http_SmallGet(benchmark::State& state) {
-  ScriptedServer server({Reply("HTTP/1.0 200 OK\r\nContent-Length: 1024\r\n\r\n" + std::string(1024, 'y'))});
+  ScriptedServer server(
+      {Reply("HTTP/1.0 200 OK\r\nContent-Length: 1024\r\n\r\n" + std::string(1024, 'y'))});
   THttpClient http;
   http.TimeOut = 60000;
   double cpu = 0;

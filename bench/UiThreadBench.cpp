@@ -46,8 +46,7 @@ double FiveCallers(tramo::platform::UiThread& ui, Pump pump) {
 
 void Report(benchmark::State& state, double seconds) {
   state.SetIterationTime(seconds);
-  state.counters["ns_per_call"] =
-      benchmark::Counter(seconds * 1e9 / (kThreads * kCallsPerThread));
+  state.counters["ns_per_call"] = benchmark::Counter(seconds * 1e9 / (kThreads * kCallsPerThread));
 }
 
 void BM_UiCall_Locked(benchmark::State& state) {

@@ -11,9 +11,9 @@
 
 #include "analysis/FullPath.h"
 #include "analysis/LinkRouting.h"
-#include "crawl/CrawlLinkRouter.h"
 #include "analysis/LinkScanner.h"
 #include "analysis/UrlResolution.h"
+#include "crawl/CrawlLinkRouter.h"
 #include "crawl/CrawlView.h"
 #include "crawl/Hensu.h"
 #include "platform/LockedUiThread.h"
@@ -59,7 +59,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   for (int pass = 0; pass < 2; ++pass) {
     fastScanner.AnalysePage(pageUrl, page);
     slowScanner.AnalysePage(pageUrl, page);
-    if (fast.seen != slow.seen || fastScanner.CurToken() != slowScanner.CurToken()) __builtin_trap();
+    if (fast.seen != slow.seen || fastScanner.CurToken() != slowScanner.CurToken())
+      __builtin_trap();
   }
 
   // The shortcut for addresses that need no expansion must agree with the expansion.
@@ -67,7 +68,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::string path = "C:\\" + address.substr(7);
   for (char& c : path) c = c == '/' ? '\\' : c;
   std::string expanded = "http://" + analysis::ExpandFullPath(path).substr(3);
-  for (size_t i = 7; i < expanded.size(); ++i) expanded[i] = expanded[i] == '\\' ? '/' : expanded[i];
+  for (size_t i = 7; i < expanded.size(); ++i)
+    expanded[i] = expanded[i] == '\\' ? '/' : expanded[i];
   if (analysis::NormaliseUrl(address) != expanded) __builtin_trap();
   return 0;
 }

@@ -3,13 +3,16 @@
 #   build/normal  warnings as errors
 #   build/asan    AddressSanitizer + UndefinedBehaviorSanitizer
 #   build/tsan    ThreadSanitizer (the core; Qt is not instrumented)
-# plus a bounded libFuzzer run. Exits non-zero if anything failed.
+# plus a bounded libFuzzer run, the one-way include check and the format
+# check. Exits non-zero if anything failed.
 set -uo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh || exit 1
 
 jobs=$(nproc)
 status=0
+bash scripts/check-layers.sh || status=1
+bash scripts/check-format.sh || status=1
 configure_and_build() {  # dir, cmake args...
   local dir=$1; shift
   cmake -S . -B "$dir" -G Ninja -DTRAMO_WERROR=ON "$@" >/dev/null && cmake --build "$dir" -j "$jobs" || status=1
@@ -26,7 +29,6 @@ export TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1
 export QT_QPA_PLATFORM=offscreen
 for dir in build/normal build/asan build/tsan; do
   echo "== ctest $dir"
-  (cd "$dir" && ctest -j "$jobs" --output-on-failure 2>&1 | tail -n 40) || status=1
-  grep -q ', 0 tests failed' "$dir/Testing/Temporary/LastTest.log" 2>/dev/null || true
+  (cd "$dir" && ctest -j "$jobs" --output-on-failure) || status=1
 done
 exit $status

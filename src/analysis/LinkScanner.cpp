@@ -59,12 +59,23 @@ constexpr std::array<uint8_t, 256> MakePlainClasses() {
   for (int c = 0; c < 256; ++c) {
     uint8_t k = kPlainOther;
     switch (kClass[static_cast<size_t>(c)]) {
-      case kWord: k = kPlainWord; break;
-      case kIgnored: k = kPlainIgnored; break;
-      case kQuote: k = kPlainQuote; break;
-      case kBlank: k = kPlainSeparator; break;
-      case kPunctuation: k = c == '>' ? kPlainEnd : (c == '<' ? kPlainOther : kPlainSeparator); break;
-      default: break;  // line end, reference
+      case kWord:
+        k = kPlainWord;
+        break;
+      case kIgnored:
+        k = kPlainIgnored;
+        break;
+      case kQuote:
+        k = kPlainQuote;
+        break;
+      case kBlank:
+        k = kPlainSeparator;
+        break;
+      case kPunctuation:
+        k = c == '>' ? kPlainEnd : (c == '<' ? kPlainOther : kPlainSeparator);
+        break;
+      default:
+        break;  // line end, reference
     }
     plain[static_cast<size_t>(c)] = k;
   }
@@ -94,8 +105,17 @@ using platform::EqualsAsciiUpper;
 inline __attribute__((always_inline)) bool IsLinkName(std::string_view token) {
   if (token.size() < 3 || token.size() > 10) return false;
   switch (AsciiUpper(token[0])) {
-    case 'S': case 'H': case 'A': case 'D': case 'L': case 'R': case 'C': case 'B': break;
-    default: return false;
+    case 'S':
+    case 'H':
+    case 'A':
+    case 'D':
+    case 'L':
+    case 'R':
+    case 'C':
+    case 'B':
+      break;
+    default:
+      return false;
   }
   switch (token.size()) {
     case 3:
@@ -299,7 +319,9 @@ int LinkScanner::ReadEntity() {
 
 bool LinkScanner::SkipPlainTag() {
   const char* text = PageText.data();
-  const auto plain = [text](size_t at) { return kPlainClass[static_cast<unsigned char>(text[at])]; };
+  const auto plain = [text](size_t at) {
+    return kPlainClass[static_cast<unsigned char>(text[at])];
+  };
   size_t pos = ReadPos;
   while (pos < TextLen) {
     switch (plain(pos)) {

@@ -47,7 +47,8 @@ std::string SetBaseDir(std::string_view pageUrl) {
     const size_t from = htm != std::string_view::npos ? htm : xml;
     const size_t slash = pageUrl.substr(0, from + 1).rfind('/');
     // An address with no "/" before its marker has no directory; keep it whole.
-    base = slash == std::string_view::npos ? std::string(pageUrl) : std::string(pageUrl.substr(0, slash + 1));
+    base = slash == std::string_view::npos ? std::string(pageUrl)
+                                           : std::string(pageUrl.substr(0, slash + 1));
   }
   if (base.empty() || base.back() != '/') base += '/';
   return base;
@@ -85,12 +86,12 @@ std::string ResolveLink(std::string_view baseDir, std::string_view value) {
     address += StripTrailingSlash(value);
   }
   // Most links need no expansion: keep the string instead of building another.
-  if (address.compare(0, 7, "http://") == 0 && AlreadyExpanded(std::string_view(address).substr(7))) {
+  if (address.compare(0, 7, "http://") == 0 &&
+      AlreadyExpanded(std::string_view(address).substr(7))) {
     return address;
   }
   return NormaliseUrl(address);
 }
-
 
 std::string NormaliseUrl(std::string_view address) {
   const std::string_view rest = address.size() > 7 ? address.substr(7) : std::string_view();

@@ -8,7 +8,8 @@ namespace tramo::cli {
 
 const char* const kUsage =
     "usage: tramo-cli [options] URL                          crawl from URL\n"
-    "       tramo-cli [options] --page FILE --page-url URL   analyse a saved page as if fetched from URL\n"
+    "       tramo-cli [options] --page FILE --page-url URL   analyse a saved page as if fetched "
+    "from URL\n"
     "  -l, --level N        depth 1..20 (default 3)\n"
     "  -t, --timeout SEC    response time-out 60..320 (default 120)\n"
     "  -e, --ext LIST       comma list of all,jpg,gif,exe,htm,sound,wmv (default jpg)\n"
@@ -22,14 +23,16 @@ const char* const kUsage =
 namespace {
 
 bool ParseRange(const std::string& text, int low, int high, int& value) {
-  if (text.empty() || text.size() > 4 || !std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; })) {
+  if (text.empty() || text.size() > 4 ||
+      !std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; })) {
     return false;
   }
   value = std::stoi(text);
   return value >= low && value <= high;
 }
 
-const std::vector<std::string> kExtensionWords = {"all", "jpg", "gif", "exe", "htm", "sound", "wmv"};
+const std::vector<std::string> kExtensionWords = {"all", "jpg",   "gif", "exe",
+                                                  "htm", "sound", "wmv"};
 
 }  // namespace
 
@@ -73,7 +76,8 @@ std::string ParseCliOptions(const std::vector<std::string>& args, CliOptions& op
         std::stringstream words(text);
         std::string word;
         while (std::getline(words, word, ',')) {
-          if (std::find(kExtensionWords.begin(), kExtensionWords.end(), word) == kExtensionWords.end()) {
+          if (std::find(kExtensionWords.begin(), kExtensionWords.end(), word) ==
+              kExtensionWords.end()) {
             error = "unknown extension word '" + word + "' (all,jpg,gif,exe,htm,sound,wmv)";
             break;
           }
@@ -108,7 +112,8 @@ std::string ParseCliOptions(const std::vector<std::string>& args, CliOptions& op
   }
   if (options.help) return {};
   if (!options.pageFile.empty() || !options.pageUrl.empty()) {
-    if (options.pageFile.empty() || options.pageUrl.empty()) return "--page and --page-url go together";
+    if (options.pageFile.empty() || options.pageUrl.empty())
+      return "--page and --page-url go together";
     if (!positional.empty()) return "no URL with --page; the page's address is --page-url";
     options.url = options.pageUrl;
     return {};

@@ -21,8 +21,8 @@ void CliView::SetLevelText(const std::string& text) {
   if (terminal_) {
     Draw(true);
   } else {
-    std::fprintf(stderr, "level %s done: %ld pages, %s in the analysis list, %s next\n", level_.c_str(),
-                 pages_, analysis_.c_str(), next_.c_str());
+    std::fprintf(stderr, "level %s done: %ld pages, %s in the analysis list, %s next\n",
+                 level_.c_str(), pages_, analysis_.c_str(), next_.c_str());
   }
 }
 
@@ -35,8 +35,9 @@ void CliView::SetAnalysisCountText(const std::string& text) {
 
 void CliView::SetWorkerStatus(int row, const std::string& text) {
   if (row < 1 || row > crawl::kWorkers) return;
-  workers_[static_cast<size_t>(row - 1)] =
-      text == crawl::kStatusDownload ? 'D' : text == crawl::kStatusAnalysing ? 'A' : '-';
+  workers_[static_cast<size_t>(row - 1)] = text == crawl::kStatusDownload    ? 'D'
+                                           : text == crawl::kStatusAnalysing ? 'A'
+                                                                             : '-';
   Draw(false);
 }
 
@@ -68,8 +69,8 @@ void CliView::Draw(bool force) {
   const auto now = std::chrono::steady_clock::now();
   if (!force && now - lastDraw_ < std::chrono::milliseconds(100)) return;
   lastDraw_ = now;
-  std::fprintf(stderr, "\r\x1b[Klevel %s  pages %ld  list %s  next %s  workers %.5s", level_.c_str(),
-               pages_, analysis_.c_str(), next_.c_str(), workers_.data());
+  std::fprintf(stderr, "\r\x1b[Klevel %s  pages %ld  list %s  next %s  workers %.5s",
+               level_.c_str(), pages_, analysis_.c_str(), next_.c_str(), workers_.data());
   std::fflush(stderr);
   lineOpen_ = true;
 }

@@ -43,7 +43,8 @@ bool WriteList(const std::vector<std::string>& lines, const std::string& path) {
     return std::fflush(stdout) == 0;
   }
   const std::string error = crawl::WriteListFile(path, lines, crawl::LineEnd::kCrLf);
-  if (!error.empty()) std::fprintf(stderr, "tramo-cli: cannot write %s: %s\n", path.c_str(), error.c_str());
+  if (!error.empty())
+    std::fprintf(stderr, "tramo-cli: cannot write %s: %s\n", path.c_str(), error.c_str());
   return error.empty();
 }
 
@@ -59,7 +60,8 @@ int main(int argc, char** argv) {
   const int signalFd = signalfd(-1, &signals, SFD_CLOEXEC);
 
   cli::CliOptions options;
-  const std::string problem = cli::ParseCliOptions(std::vector<std::string>(argv + 1, argv + argc), options);
+  const std::string problem =
+      cli::ParseCliOptions(std::vector<std::string>(argv + 1, argv + argc), options);
   if (!problem.empty()) return BadArguments(problem);
   if (options.help) {
     std::fputs(cli::kUsage, stdout);
@@ -68,13 +70,16 @@ int main(int argc, char** argv) {
   std::vector<std::string> forbidden;
   if (!options.forbidFile.empty()) {
     std::string text;
-    const std::string error = platform::ReadFileBytes(options.forbidFile, kMaxForbidFileBytes, text);
-    if (!error.empty()) return BadArguments("cannot read forbid file " + options.forbidFile + ": " + error);
+    const std::string error =
+        platform::ReadFileBytes(options.forbidFile, kMaxForbidFileBytes, text);
+    if (!error.empty())
+      return BadArguments("cannot read forbid file " + options.forbidFile + ": " + error);
     forbidden = crawl::SplitListText(text);
   }
   std::string storedPage;
   if (!options.pageFile.empty()) {
-    const std::string error = platform::ReadFileBytes(options.pageFile, kMaxPageFileBytes, storedPage);
+    const std::string error =
+        platform::ReadFileBytes(options.pageFile, kMaxPageFileBytes, storedPage);
     if (!error.empty()) {
       return BadArguments("cannot read page " + options.pageFile + ": " + error);
     }

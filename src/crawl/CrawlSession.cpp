@@ -80,7 +80,8 @@ void CrawlSession::WaitForRun() {
 
 void CrawlSession::Launch(const std::string* storedPage) {
   for (auto& client : clients_) client->HoldCancel(false);
-  auto factory = [this, storedPage](int n, platform::ChangeSignal& idle) -> std::unique_ptr<CrawlWorker> {
+  auto factory = [this, storedPage](int n,
+                                    platform::ChangeSignal& idle) -> std::unique_ptr<CrawlWorker> {
     return std::make_unique<ThttpDown>(Http(n), ctx_, idle, storedPage);
   };
   run_ = std::make_unique<TMainLoop>(ctx_, factory, std::move(run_));

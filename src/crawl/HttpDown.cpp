@@ -11,8 +11,8 @@
 
 namespace tramo::crawl {
 
-ThttpDown::ThttpDown(http::THttpClient& client, CrawlContext ctx, platform::ChangeSignal& idleSignal,
-                     const std::string* storedPage)
+ThttpDown::ThttpDown(http::THttpClient& client, CrawlContext ctx,
+                     platform::ChangeSignal& idleSignal, const std::string* storedPage)
     : CrawlWorker(&idleSignal),
       Http(client),
       ctx_(ctx),

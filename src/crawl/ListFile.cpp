@@ -45,7 +45,8 @@ std::string ReadListFile(const std::string& path, std::vector<std::string>& line
   return error;
 }
 
-std::string WriteListFile(const std::string& path, const std::vector<std::string>& lines, LineEnd end) {
+std::string WriteListFile(const std::string& path, const std::vector<std::string>& lines,
+                          LineEnd end) {
   return platform::WriteFileAtomically(path, JoinListText(lines, end));
 }
 

@@ -19,7 +19,8 @@ void TMainLoop::Execute() {
   // The previous run's workers still touch their HTTP clients on the way out.
   previousRun_.reset();
   Hensu& hensu = ctx_.hensu;
-  for (int n = 1; n <= kWorkers; ++n) Workers[static_cast<size_t>(n - 1)] = factory_(n, hensu.Changed);
+  for (int n = 1; n <= kWorkers; ++n)
+    Workers[static_cast<size_t>(n - 1)] = factory_(n, hensu.Changed);
 
   for (;;) {
     // Taken before looking at anything, so a change during the pass ends the wait at once.

@@ -35,7 +35,8 @@ bool LessLine(std::string_view x, const std::string& y) { return CompareLines(x,
 
 size_t SharedList::BlockOf(int index) const {
   return static_cast<size_t>(std::upper_bound(firstIndex_.begin(), firstIndex_.end(), index) -
-                             firstIndex_.begin()) - 1;
+                             firstIndex_.begin()) -
+         1;
 }
 
 void SharedList::RenumberFrom(size_t block) {
@@ -69,10 +70,11 @@ int SharedList::Add(std::string line) {
     return 0;
   }
   // After any equal lines: the first block whose last line sorts after it, or the last block.
-  auto b = static_cast<size_t>(
-      std::partition_point(blocks_.begin(), blocks_.end(),
-                           [&](const std::vector<std::string>& block) { return !LessLine(line, block.back()); }) -
-      blocks_.begin());
+  auto b = static_cast<size_t>(std::partition_point(blocks_.begin(), blocks_.end(),
+                                                    [&](const std::vector<std::string>& block) {
+                                                      return !LessLine(line, block.back());
+                                                    }) -
+                               blocks_.begin());
   if (b == blocks_.size()) --b;
   std::vector<std::string>& block = blocks_[b];
   const auto at = std::upper_bound(block.begin(), block.end(), std::string_view(line), LessLine);
@@ -92,10 +94,12 @@ int SharedList::Add(std::string line) {
 }
 
 int SharedList::Find(std::string_view line) const {
-  const auto b = static_cast<size_t>(
-      std::partition_point(blocks_.begin(), blocks_.end(),
-                           [&](const std::vector<std::string>& block) { return LineLess(block.back(), line); }) -
-      blocks_.begin());
+  const auto b =
+      static_cast<size_t>(std::partition_point(blocks_.begin(), blocks_.end(),
+                                               [&](const std::vector<std::string>& block) {
+                                                 return LineLess(block.back(), line);
+                                               }) -
+                          blocks_.begin());
   if (b == blocks_.size()) return -1;
   const std::vector<std::string>& block = blocks_[b];
   const auto at = std::lower_bound(block.begin(), block.end(), line, LineLess);

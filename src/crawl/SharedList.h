@@ -70,7 +70,7 @@ class SharedList {
   void RenumberFrom(size_t block);
 
   std::vector<std::vector<std::string>> blocks_;  // each non-empty; their concatenation is sorted
-  std::vector<int> firstIndex_;                    // index of the first line of each block
+  std::vector<int> firstIndex_;                   // index of the first line of each block
   int count_ = 0;
   SharedListObserver* observer_ = nullptr;
 };

@@ -8,7 +8,8 @@ namespace tramo::http {
 int TExStringList::FindHeader(std::string_view name) const {
   for (size_t i = 0; i < lines_.size(); ++i) {
     const size_t colon = lines_[i].find(':');
-    if (colon != std::string::npos && platform::EqualsIgnoringAsciiCase(std::string_view(lines_[i]).substr(0, colon), name)) {
+    if (colon != std::string::npos &&
+        platform::EqualsIgnoringAsciiCase(std::string_view(lines_[i]).substr(0, colon), name)) {
       return static_cast<int>(i);
     }
   }

@@ -38,24 +38,37 @@ bool IsControlOrSpace(unsigned char b) { return b <= 0x20 || b == 0x7F; }
 
 const char* RequestWord(CmdType command) {
   switch (command) {
-    case CmdType::cmdGet: return "GET ";
-    case CmdType::cmdOptions: return "OPTIONS ";
-    case CmdType::cmdHead: return "HEAD ";
-    case CmdType::cmdPost: return "POST ";
-    case CmdType::cmdPut: return "PUT ";
-    case CmdType::cmdPatch: return "PATCH ";
-    case CmdType::cmdCopy: return "COPY ";
-    case CmdType::cmdMove: return "MOVE ";
-    case CmdType::cmdDelete: return "DELETE ";
-    case CmdType::cmdLink: return "LINK ";
-    case CmdType::cmdUnlink: return "UNLINK ";
-    case CmdType::cmdTrace: return "TRACE ";
+    case CmdType::cmdGet:
+      return "GET ";
+    case CmdType::cmdOptions:
+      return "OPTIONS ";
+    case CmdType::cmdHead:
+      return "HEAD ";
+    case CmdType::cmdPost:
+      return "POST ";
+    case CmdType::cmdPut:
+      return "PUT ";
+    case CmdType::cmdPatch:
+      return "PATCH ";
+    case CmdType::cmdCopy:
+      return "COPY ";
+    case CmdType::cmdMove:
+      return "MOVE ";
+    case CmdType::cmdDelete:
+      return "DELETE ";
+    case CmdType::cmdLink:
+      return "LINK ";
+    case CmdType::cmdUnlink:
+      return "UNLINK ";
+    case CmdType::cmdTrace:
+      return "TRACE ";
   }
   return "GET ";
 }
 
 bool SendsBody(CmdType c) {
-  return c == CmdType::cmdPost || c == CmdType::cmdPut || c == CmdType::cmdPatch || c == CmdType::cmdTrace;
+  return c == CmdType::cmdPost || c == CmdType::cmdPut || c == CmdType::cmdPatch ||
+         c == CmdType::cmdTrace;
 }
 
 bool AnnouncesLength(CmdType c) {
@@ -218,13 +231,15 @@ void THttpClient::BuildRequestHeader() {
   RequestHeaders.SetHeader("Host", hostLine);
   RequestHeaders.Add("Accept: www/source, text/html, video/mpeg, image/jpeg, image/x-tiff");
   RequestHeaders.Add("Accept: image/x-rgb, image/x-xbm, image/gif, */*, application/postscript");
-  if (!HeaderInfo.LocalProgram.empty()) RequestHeaders.SetHeader("User-Agent", HeaderInfo.LocalProgram);
-  if (!HeaderInfo.LocalMailAddress.empty()) RequestHeaders.SetHeader("From", HeaderInfo.LocalMailAddress);
+  if (!HeaderInfo.LocalProgram.empty())
+    RequestHeaders.SetHeader("User-Agent", HeaderInfo.LocalProgram);
+  if (!HeaderInfo.LocalMailAddress.empty())
+    RequestHeaders.SetHeader("From", HeaderInfo.LocalMailAddress);
   if (!HeaderInfo.Cookie.empty()) RequestHeaders.SetHeader("Cookie", HeaderInfo.Cookie);
   if (!HeaderInfo.Referer.empty()) RequestHeaders.SetHeader("Referer", HeaderInfo.Referer);
   if (!HeaderInfo.UserId.empty() && !HeaderInfo.Password.empty()) {
-    RequestHeaders.SetHeader("Authorization",
-                             "Basic " + Base64Unbroken(HeaderInfo.UserId + ":" + HeaderInfo.Password));
+    RequestHeaders.SetHeader(
+        "Authorization", "Basic " + Base64Unbroken(HeaderInfo.UserId + ":" + HeaderInfo.Password));
   }
   RequestHeaders.Add("Content-type: application/x-www-form-urlencoded");
   if (CurrentCommand == CmdType::cmdCopy || CurrentCommand == CmdType::cmdMove) {
@@ -300,7 +315,8 @@ void THttpClient::ReadResponseHeader() {
     } else if (name == "CONTENT-LENGTH:") {
       const size_t digits = line.find_first_of("0123456789", name.size());
       int64_t value = 0;
-      for (size_t i = digits; i != std::string::npos && i < line.size() && line[i] >= '0' && line[i] <= '9'; ++i) {
+      for (size_t i = digits;
+           i != std::string::npos && i < line.size() && line[i] >= '0' && line[i] <= '9'; ++i) {
         value = std::min<int64_t>(value * 10 + (line[i] - '0'), INT32_MAX);
       }
       ExpectedBytes = static_cast<int32_t>(value);

@@ -86,50 +86,95 @@ constexpr ErrorText kErrorTexts[] = {
 
 uint16_t WinsockCode(int error) {
   switch (error) {
-    case 0: return 0;
-    case EINTR: return 10004;
-    case EBADF: return 10009;
-    case EACCES: return 10013;
-    case EFAULT: return 10014;
-    case EINVAL: return 10022;
-    case EMFILE: return 10024;
-    case EAGAIN: return 10035;
-    case EINPROGRESS: return 10036;
-    case EALREADY: return 10037;
-    case ENOTSOCK: return 10038;
-    case EDESTADDRREQ: return 10039;
-    case EMSGSIZE: return 10040;
-    case EPROTOTYPE: return 10041;
-    case ENOPROTOOPT: return 10042;
-    case EPROTONOSUPPORT: return 10043;
-    case ESOCKTNOSUPPORT: return 10044;
-    case EOPNOTSUPP: return 10045;
-    case EPFNOSUPPORT: return 10046;
-    case EAFNOSUPPORT: return 10047;
-    case EADDRINUSE: return 10048;
-    case EADDRNOTAVAIL: return 10049;
-    case ENETDOWN: return 10050;
-    case ENETUNREACH: return 10051;
-    case ENETRESET: return 10052;
-    case ECONNABORTED: return 10053;
-    case ECONNRESET: return 10054;
-    case ENOBUFS: return 10055;
-    case EISCONN: return 10056;
-    case ENOTCONN: return 10057;
-    case ESHUTDOWN: case EPIPE: return 10058;
-    case ETOOMANYREFS: return 10059;
-    case ETIMEDOUT: return 10060;
-    case ECONNREFUSED: return 10061;
-    case ELOOP: return 10062;
-    case ENAMETOOLONG: return 10063;
-    case EHOSTDOWN: return 10064;
-    case EHOSTUNREACH: return 10065;
-    case ENOTEMPTY: return 10066;
-    case EUSERS: return 10068;
-    case EDQUOT: return 10069;
-    case ESTALE: return 10070;
-    case EREMOTE: return 10071;
-    default: return static_cast<uint16_t>(10100 + error % 900);  // not in the table: "Unknown Error No."
+    case 0:
+      return 0;
+    case EINTR:
+      return 10004;
+    case EBADF:
+      return 10009;
+    case EACCES:
+      return 10013;
+    case EFAULT:
+      return 10014;
+    case EINVAL:
+      return 10022;
+    case EMFILE:
+      return 10024;
+    case EAGAIN:
+      return 10035;
+    case EINPROGRESS:
+      return 10036;
+    case EALREADY:
+      return 10037;
+    case ENOTSOCK:
+      return 10038;
+    case EDESTADDRREQ:
+      return 10039;
+    case EMSGSIZE:
+      return 10040;
+    case EPROTOTYPE:
+      return 10041;
+    case ENOPROTOOPT:
+      return 10042;
+    case EPROTONOSUPPORT:
+      return 10043;
+    case ESOCKTNOSUPPORT:
+      return 10044;
+    case EOPNOTSUPP:
+      return 10045;
+    case EPFNOSUPPORT:
+      return 10046;
+    case EAFNOSUPPORT:
+      return 10047;
+    case EADDRINUSE:
+      return 10048;
+    case EADDRNOTAVAIL:
+      return 10049;
+    case ENETDOWN:
+      return 10050;
+    case ENETUNREACH:
+      return 10051;
+    case ENETRESET:
+      return 10052;
+    case ECONNABORTED:
+      return 10053;
+    case ECONNRESET:
+      return 10054;
+    case ENOBUFS:
+      return 10055;
+    case EISCONN:
+      return 10056;
+    case ENOTCONN:
+      return 10057;
+    case ESHUTDOWN:
+    case EPIPE:
+      return 10058;
+    case ETOOMANYREFS:
+      return 10059;
+    case ETIMEDOUT:
+      return 10060;
+    case ECONNREFUSED:
+      return 10061;
+    case ELOOP:
+      return 10062;
+    case ENAMETOOLONG:
+      return 10063;
+    case EHOSTDOWN:
+      return 10064;
+    case EHOSTUNREACH:
+      return 10065;
+    case ENOTEMPTY:
+      return 10066;
+    case EUSERS:
+      return 10068;
+    case EDQUOT:
+      return 10069;
+    case ESTALE:
+      return 10070;
+    case EREMOTE:
+      return 10071;
+    default:
+      return static_cast<uint16_t>(10100 + error % 900);  // not in the table: "Unknown Error No."
   }
 }
 
@@ -154,7 +199,8 @@ void TThreadTimer::SetOnTimer(std::function<void()> onTimer) {
 
 void TThreadTimer::UpdateTimer() {
   deadline_.reset();
-  if (Interval_ != 0 && Enabled_ && OnTimer) deadline_ = Clock::now() + std::chrono::milliseconds(Interval_);
+  if (Interval_ != 0 && Enabled_ && OnTimer)
+    deadline_ = Clock::now() + std::chrono::milliseconds(Interval_);
 }
 
 void TThreadTimer::FireTimer() {
@@ -165,9 +211,9 @@ void TThreadTimer::FireTimer() {
 
 struct TSockClient::Lookup {
   std::mutex mutex;
-  bool done = false;     // guarded by mutex
+  bool done = false;      // guarded by mutex
   in_addr_t address = 0;  // guarded by mutex; 0: not found
-  int doneFd = -1;       // eventfd, written once when done; closed by the owner
+  int doneFd = -1;        // eventfd, written once when done; closed by the owner
   ~Lookup() {
     if (doneFd >= 0) ::close(doneFd);
   }
@@ -222,7 +268,8 @@ void TSockClient::InitWinsock() {
 }
 
 void TSockClient::OpenSocket(bool firstSocket) {
-  SocketHandle = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, firstSocket ? IPPROTO_TCP : 0);
+  SocketHandle =
+      ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, firstSocket ? IPPROTO_TCP : 0);
   if (SocketHandle < 0) {
     RecordErrno(errno);
     CheckSocketError(10035);
@@ -312,7 +359,8 @@ TSockClient::Wait TSockClient::WaitSocket(short events) {
     if (phaseLimit_ && (!deadline || *phaseLimit_ < *deadline)) deadline = phaseLimit_;
     int timeoutMs = -1;
     if (deadline) {
-      const auto left = std::chrono::ceil<std::chrono::milliseconds>(*deadline - Clock::now()).count();
+      const auto left =
+          std::chrono::ceil<std::chrono::milliseconds>(*deadline - Clock::now()).count();
       if (left <= 0) {
         TimeoutTimer.FireTimer();
         continue;
@@ -357,8 +405,8 @@ void TSockClient::ResolveHost() {
   ReportStatus(8, "Resolve Host");
   const std::string name = !Proxy.empty() ? Proxy : Host;
   in_addr dotted{};
-  if (!name.empty() && name.find('\0') == std::string::npos && ::inet_aton(name.c_str(), &dotted) != 0 &&
-      dotted.s_addr != INADDR_NONE) {
+  if (!name.empty() && name.find('\0') == std::string::npos &&
+      ::inet_aton(name.c_str(), &dotted) != 0 && dotted.s_addr != INADDR_NONE) {
     RemoteAddress.sin_addr = dotted;
     return;
   }
@@ -386,29 +434,31 @@ void TSockClient::ResolveHost() {
   if (lookup->doneFd < 0 || name.empty() || name.find('\0') != std::string::npos) {
     throw ESockError("Host Lookup Failed");
   }
-  lookups_.emplace_back(lookup, std::thread([lookup, name] {
-                          addrinfo hints{};
-                          hints.ai_family = AF_INET;
-                          hints.ai_socktype = SOCK_STREAM;
-                          addrinfo* result = nullptr;
-                          in_addr_t address = 0;
-                          if (::getaddrinfo(name.c_str(), nullptr, &hints, &result) == 0 && result != nullptr) {
-                            address = reinterpret_cast<sockaddr_in*>(result->ai_addr)->sin_addr.s_addr;
-                          }
-                          if (result != nullptr) ::freeaddrinfo(result);
-                          std::lock_guard lock(lookup->mutex);
-                          lookup->done = true;
-                          lookup->address = address;
-                          const uint64_t one = 1;
-                          (void)!::write(lookup->doneFd, &one, sizeof one);
-                        }));
+  lookups_.emplace_back(
+      lookup, std::thread([lookup, name] {
+        addrinfo hints{};
+        hints.ai_family = AF_INET;
+        hints.ai_socktype = SOCK_STREAM;
+        addrinfo* result = nullptr;
+        in_addr_t address = 0;
+        if (::getaddrinfo(name.c_str(), nullptr, &hints, &result) == 0 && result != nullptr) {
+          address = reinterpret_cast<sockaddr_in*>(result->ai_addr)->sin_addr.s_addr;
+        }
+        if (result != nullptr) ::freeaddrinfo(result);
+        std::lock_guard lock(lookup->mutex);
+        lookup->done = true;
+        lookup->address = address;
+        const uint64_t one = 1;
+        (void)!::write(lookup->doneFd, &one, sizeof one);
+      }));
 
   using Clock = TThreadTimer::Clock;
   bool done = false;
   while (!done && !TimedOut && !CancelRequested.load()) {
     int timeoutMs = -1;
     if (const auto deadline = TimeoutTimer.Deadline()) {
-      const auto left = std::chrono::ceil<std::chrono::milliseconds>(*deadline - Clock::now()).count();
+      const auto left =
+          std::chrono::ceil<std::chrono::milliseconds>(*deadline - Clock::now()).count();
       if (left <= 0) {
         TimeoutTimer.FireTimer();
         continue;
@@ -459,10 +509,12 @@ void TSockClient::Connect() {
   LastEventOk = true;
   if (SocketHandle < 0) OpenSocket(false);
 
-  if (::connect(SocketHandle, reinterpret_cast<const sockaddr*>(&RemoteAddress), sizeof RemoteAddress) != 0) {
+  if (::connect(SocketHandle, reinterpret_cast<const sockaddr*>(&RemoteAddress),
+                sizeof RemoteAddress) != 0) {
     const int error = errno;
     RecordErrno(error);
-    if (error == ECONNREFUSED || error == ENETUNREACH || error == EHOSTUNREACH || error == ETIMEDOUT) {
+    if (error == ECONNREFUSED || error == ENETUNREACH || error == EHOSTUNREACH ||
+        error == ETIMEDOUT) {
       LastEventOk = false;  // as the failed-connection notice would report it
     } else if (error != EINPROGRESS) {
       CheckSocketError(10035);
@@ -522,7 +574,8 @@ std::string TSockClient::Transaction(const std::string& command) {
   if (!LastReply.empty()) {
     ReportStatus(1, LastReply);
     int value = 0;
-    for (size_t i = 0; i < LastReply.size() && i < 10 && LastReply[i] >= '0' && LastReply[i] <= '9'; ++i) {
+    for (size_t i = 0; i < LastReply.size() && i < 10 && LastReply[i] >= '0' && LastReply[i] <= '9';
+         ++i) {
       value = value * 10 + (LastReply[i] - '0');
     }
     ReplyCode = static_cast<int16_t>(value);
@@ -530,7 +583,8 @@ std::string TSockClient::Transaction(const std::string& command) {
   return LastReply;
 }
 
-void TSockClient::SendBytes(const char* data, size_t length, const std::function<void(size_t)>& sent) {
+void TSockClient::SendBytes(const char* data, size_t length,
+                            const std::function<void(size_t)>& sent) {
   size_t done = 0;
   while (!CancelRequested.load() && done < length) {
     const ssize_t n = ::send(SocketHandle, data + done, length - done, MSG_NOSIGNAL);
@@ -584,8 +638,9 @@ std::string TSockClient::ReadLn() {
     if (n == 0) return {};
     if (n > 0) {
       const void* lf = std::memchr(buffer, '\n', static_cast<size_t>(n));
-      const size_t take = lf != nullptr ? static_cast<size_t>(static_cast<const char*>(lf) - buffer) + 1
-                                        : static_cast<size_t>(n);
+      const size_t take = lf != nullptr
+                              ? static_cast<size_t>(static_cast<const char*>(lf) - buffer) + 1
+                              : static_cast<size_t>(n);
       const ssize_t taken = ::recv(SocketHandle, buffer, take, 0);
       if (taken > 0) line.append(buffer, static_cast<size_t>(taken));
       if (line.size() > kMaxLine) {
@@ -656,7 +711,8 @@ void TSockClient::CaptureString(std::string& text, int32_t limit) {
 
 void TSockClient::CaptureFile(const std::string& name) {
   ReportStatus(8, "CaptureFile");
-  std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::fopen(name.c_str(), "wb"), &std::fclose);
+  std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::fopen(name.c_str(), "wb"),
+                                                       &std::fclose);
   if (!file) throw std::runtime_error("Cannot create file \"" + name + "\"");
   // A file capture reports its abort with the words of a send.
   CaptureBlocks([] { return true; },
@@ -666,7 +722,8 @@ void TSockClient::CaptureFile(const std::string& name) {
 
 void TSockClient::SendFile(const std::string& name) {
   ReportStatus(8, "SendFile");
-  std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::fopen(name.c_str(), "rb"), &std::fclose);
+  std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::fopen(name.c_str(), "rb"),
+                                                       &std::fclose);
   if (!file) throw std::runtime_error("Cannot open file \"" + name + "\"");
   while (!CancelRequested.load()) {
     const size_t n = std::fread(Buffer.data(), 1, 65536, file.get());

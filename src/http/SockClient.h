@@ -124,9 +124,9 @@ class TSockClient {
   std::atomic<bool> CancelRequested{false};
   bool ShuttingDown = false;
   int32_t LastSocketError = 0;
-  int32_t TimeOut = 0;  // milliseconds per waiting phase; 0: none
+  int32_t TimeOut = 0;                  // milliseconds per waiting phase; 0: none
   std::atomic<int32_t> ReportLevel{0};  // read by Cancel from any thread
-  std::string StatusText;  // guarded by statusMutex_
+  std::string StatusText;               // guarded by statusMutex_
   std::string Proxy;
   int32_t ProxyPort = 0;
   TThreadTimer TimeoutTimer;

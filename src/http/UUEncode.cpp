@@ -68,8 +68,9 @@ std::string Base64Unbroken(const std::string& bytes) {
   processor.OutputStream = &lines;
   processor.Method = UUMethods::uuMime;
   processor.Encode();
-  lines.erase(std::remove_if(lines.begin(), lines.end(), [](char c) { return c == '\r' || c == '\n'; }),
-              lines.end());
+  lines.erase(
+      std::remove_if(lines.begin(), lines.end(), [](char c) { return c == '\r' || c == '\n'; }),
+      lines.end());
   return lines;
 }
 

@@ -12,8 +12,8 @@ namespace tramo::http {
 
 class TUrlEncoder {
  public:
-  using TOnErrorEvent =
-      std::function<void(TUrlEncoder& sender, const std::string& operation, const std::string& message)>;
+  using TOnErrorEvent = std::function<void(TUrlEncoder& sender, const std::string& operation,
+                                           const std::string& message)>;
 
   // Texts of any length are encoded whole.
   std::string EncodeString(std::string_view text);

@@ -82,7 +82,9 @@ std::string WriteFileAtomically(const std::string& requested, const std::string&
   if (exists && !S_ISREG(existing.st_mode)) return WriteInPlace(path, bytes);
 
   const size_t slash = path.rfind('/');
-  const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+  const std::string folder = slash == std::string::npos ? "."
+                             : slash == 0               ? "/"
+                                                        : path.substr(0, slash);
   // A short name of its own, so a target at the longest file name still works.
   std::string temporary = folder + "/.tramo-XXXXXX";
   const int fd = ::mkostemp(temporary.data(), O_CLOEXEC);

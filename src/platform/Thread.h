@@ -50,12 +50,12 @@ class Thread {
   ChangeSignal* idleSignal_;
   std::mutex mutex_;
   std::condition_variable resumed_;
-  bool started_ = false;             // guarded by mutex_
-  bool waiting_ = false;             // guarded by mutex_
+  bool started_ = false;  // guarded by mutex_
+  bool waiting_ = false;  // guarded by mutex_
   std::atomic<bool> suspended_{true};
   std::atomic<bool> lowerPriority_{false};
-  bool priorityApplied_ = false;     // this thread only
-  std::thread thread_;               // guarded by mutex_ until joined
+  bool priorityApplied_ = false;  // this thread only
+  std::thread thread_;            // guarded by mutex_ until joined
 };
 
 }  // namespace tramo::platform

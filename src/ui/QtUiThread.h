@@ -36,8 +36,8 @@ class QtUiThread final : public QObject, public platform::UiThread {
 
   mutable std::mutex mutex_;
   std::condition_variable finished_;
-  bool shutDown_ = false;  // guarded by mutex_
-  int waitingCallers_ = 0; // guarded by mutex_
+  bool shutDown_ = false;   // guarded by mutex_
+  int waitingCallers_ = 0;  // guarded by mutex_
 };
 
 }  // namespace tramo::ui

@@ -47,13 +47,26 @@ TEST_P(Routing, FilesAddressIntoExpectedLists) {
   const RouteCase& c = GetParam();
   Lists l;
   switch (c.flag) {
-    case kGif: l.hensu.ExtGifBmpPdf = 1; break;
-    case kHtm: l.hensu.ExtHtmXls = 1; break;
-    case kSound: l.hensu.ExtSound = 1; break;
-    case kWmv: l.hensu.ExtWmv = 1; break;
-    case kAll: l.hensu.ExtAll = 1; break;
-    case kExe: l.hensu.ExtExeLzhZip = 1; break;
-    case kNoFlag: break;
+    case kGif:
+      l.hensu.ExtGifBmpPdf = 1;
+      break;
+    case kHtm:
+      l.hensu.ExtHtmXls = 1;
+      break;
+    case kSound:
+      l.hensu.ExtSound = 1;
+      break;
+    case kWmv:
+      l.hensu.ExtWmv = 1;
+      break;
+    case kAll:
+      l.hensu.ExtAll = 1;
+      break;
+    case kExe:
+      l.hensu.ExtExeLzhZip = 1;
+      break;
+    case kNoFlag:
+      break;
   }
   l.router.RouteLink(c.address);
   EXPECT_EQ(l.lists.ListBox3.Count(), c.analysis ? 1 : 0);
@@ -125,7 +138,8 @@ TEST(LinkRouting, NextCountShownDependsOnForbiddenList) {
     SCOPED_TRACE(withForbidden ? "with forbidden entry" : "without");
     Lists l;
     if (withForbidden) l.lists.ListBox2.Add("nothing-matches");
-    for (const char* page : {"a.html", "b.html", "c.html"}) l.router.RouteLink(std::string("http://h/") + page);
+    for (const char* page : {"a.html", "b.html", "c.html"})
+      l.router.RouteLink(std::string("http://h/") + page);
     l.lists.AnserList.Clear();  // the level advance
     l.router.RouteLink("http://h/d.html");
     l.router.RouteLink("http://h/e.html");

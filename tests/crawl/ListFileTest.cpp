@@ -20,10 +20,8 @@ TEST_P(SplitList, Lines) { EXPECT_EQ(SplitListText(GetParam().text), GetParam().
 INSTANTIATE_TEST_SUITE_P(
     Table, SplitList,
     ::testing::Values(
-        SplitCase{"Empty", "", {}},
-        SplitCase{"CrLf", "a\r\nb\r\n", {"a", "b"}},
-        SplitCase{"LfOnly", "a\nb\n", {"a", "b"}},
-        SplitCase{"CrOnly", "a\rb\r", {"a", "b"}},
+        SplitCase{"Empty", "", {}}, SplitCase{"CrLf", "a\r\nb\r\n", {"a", "b"}},
+        SplitCase{"LfOnly", "a\nb\n", {"a", "b"}}, SplitCase{"CrOnly", "a\rb\r", {"a", "b"}},
         SplitCase{"MixedEnds", "a\r\nb\rc\nd", {"a", "b", "c", "d"}},
         SplitCase{"NoFinalBreak", "a\r\nb", {"a", "b"}},
         SplitCase{"EmptyLineInMiddleKept", "a\r\n\r\nb\r\n", {"a", "", "b"}},

@@ -67,23 +67,56 @@ TEST_P(CrawlRun, EndsWithExpectedLists) {
 }
 
 const RunCase kRunCases[] = {
-    {"Depth1FetchesStartPageOnly", 1, {}, false, {kStart}, 1,
-     {"http://h/a.html", "http://h/b.html"}, {"http://h/x.jpg"}},
-    {"Depth2KeepsNextLevelInAnserList", 2, {}, false,
-     {"http://h/a.html", "http://h/b.html", kStart}, 2,
-     {"http://h/c.html", "http://h/d.html"}, {"http://h/a.jpg", "http://h/x.jpg"}},
-    {"Depth3FollowsThreeLevels", 3, {}, false,
-     {"http://h/a.html", "http://h/b.html", "http://h/c.html", "http://h/d.html", kStart}, 3,
-     {"http://h/e.html"}, {"http://h/a.jpg", "http://h/x.jpg"}},
-    {"NothingFoundEndsBeforeDepth", 20, {}, false,
-     {"http://h/a.html", "http://h/b.html", "http://h/c.html", "http://h/d.html",
-      "http://h/e.html", kStart},
-     4, {}, {"http://h/a.jpg", "http://h/x.jpg"}},
+    {"Depth1FetchesStartPageOnly",
+     1,
+     {},
+     false,
+     {kStart},
+     1,
+     {"http://h/a.html", "http://h/b.html"},
+     {"http://h/x.jpg"}},
+    {"Depth2KeepsNextLevelInAnserList",
+     2,
+     {},
+     false,
+     {"http://h/a.html", "http://h/b.html", kStart},
+     2,
+     {"http://h/c.html", "http://h/d.html"},
+     {"http://h/a.jpg", "http://h/x.jpg"}},
+    {"Depth3FollowsThreeLevels",
+     3,
+     {},
+     false,
+     {"http://h/a.html", "http://h/b.html", "http://h/c.html", "http://h/d.html", kStart},
+     3,
+     {"http://h/e.html"},
+     {"http://h/a.jpg", "http://h/x.jpg"}},
+    {"NothingFoundEndsBeforeDepth",
+     20,
+     {},
+     false,
+     {"http://h/a.html", "http://h/b.html", "http://h/c.html", "http://h/d.html", "http://h/e.html",
+      kStart},
+     4,
+     {},
+     {"http://h/a.jpg", "http://h/x.jpg"}},
     {"ForbiddenStartAddressIsDropped", 3, {"index"}, false, {}, 1, {}, {}},
-    {"ForbiddenTestIsCaseSensitive", 1, {"INDEX"}, false, {kStart}, 1,
-     {"http://h/a.html", "http://h/b.html"}, {"http://h/x.jpg"}},
-    {"EmptyForbiddenEntryForbidsNothing", 1, {""}, false, {kStart}, 1,
-     {"http://h/a.html", "http://h/b.html"}, {"http://h/x.jpg"}},
+    {"ForbiddenTestIsCaseSensitive",
+     1,
+     {"INDEX"},
+     false,
+     {kStart},
+     1,
+     {"http://h/a.html", "http://h/b.html"},
+     {"http://h/x.jpg"}},
+    {"EmptyForbiddenEntryForbidsNothing",
+     1,
+     {""},
+     false,
+     {kStart},
+     1,
+     {"http://h/a.html", "http://h/b.html"},
+     {"http://h/x.jpg"}},
     {"ReStartWithBothListsEmpty", 3, {}, true, {}, 1, {}, {}},
 };
 
@@ -92,8 +125,8 @@ INSTANTIATE_TEST_SUITE_P(Table, CrawlRun, ::testing::ValuesIn(kRunCases),
 
 TEST(MainLoop, HandsOutAscendingToLowestIdleWorker) {
   FakeCrawl crawl;
-  const Lines waiting = {"http://h/e.html", "http://h/B.html", "http://h/a.html",
-                         "http://h/d.html", "http://h/c.html"};
+  const Lines waiting = {"http://h/e.html", "http://h/B.html", "http://h/a.html", "http://h/d.html",
+                         "http://h/c.html"};
   crawl.hensu.MaxLevel = 1;
   for (const auto& url : waiting) crawl.gate.Hold(url);
   crawl.ui.call([&] {
@@ -104,9 +137,11 @@ TEST(MainLoop, HandsOutAscendingToLowestIdleWorker) {
   crawl.gate.WaitBlocked(5);
   std::vector<std::pair<int, std::string>> dispatched;
   crawl.ui.call([&] { dispatched = crawl.view.dispatched; });
-  const std::vector<std::pair<int, std::string>> expected = {
-      {1, "http://h/a.html"}, {2, "http://h/B.html"}, {3, "http://h/c.html"},
-      {4, "http://h/d.html"}, {5, "http://h/e.html"}};
+  const std::vector<std::pair<int, std::string>> expected = {{1, "http://h/a.html"},
+                                                             {2, "http://h/B.html"},
+                                                             {3, "http://h/c.html"},
+                                                             {4, "http://h/d.html"},
+                                                             {5, "http://h/e.html"}};
   EXPECT_EQ(dispatched, expected);
   crawl.ui.call([&] { EXPECT_EQ(crawl.view.status[3], kStatusDownload); });
   crawl.gate.ReleaseAll();

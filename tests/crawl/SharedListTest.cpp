@@ -148,8 +148,9 @@ TEST(SharedList, MatchesSortedVectorModel) {
   auto less = [](const std::string& a, const std::string& b) {
     const std::string fa = Fold(a), fb = Fold(b);
     return std::lexicographical_compare(
-        fa.begin(), fa.end(), fb.begin(), fb.end(),
-        [](char x, char y) { return static_cast<unsigned char>(x) < static_cast<unsigned char>(y); });
+        fa.begin(), fa.end(), fb.begin(), fb.end(), [](char x, char y) {
+          return static_cast<unsigned char>(x) < static_cast<unsigned char>(y);
+        });
   };
   for (int step = 0; step < 20000; ++step) {
     const int op = static_cast<int>(random() % 10);
@@ -165,7 +166,7 @@ TEST(SharedList, MatchesSortedVectorModel) {
       const std::string line = randomLine();
       const int found = list.Find(line);
       const bool present = std::any_of(model.begin(), model.end(),
-                                        [&](const std::string& m) { return Fold(m) == Fold(line); });
+                                       [&](const std::string& m) { return Fold(m) == Fold(line); });
       ASSERT_EQ(found != -1, present) << "line '" << line << "' at step " << step;
       if (found != -1) {
         ASSERT_EQ(Fold(model[static_cast<size_t>(found)]), Fold(line));

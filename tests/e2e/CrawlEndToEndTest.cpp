@@ -68,8 +68,9 @@ TEST_P(CliCrawl, ListsMatchTheSite) {
   const DepthCase& c = GetParam();
   Nginx nginx(TRAMO_E2E_SITE);
   TempDir out;
-  const ProgramResult r = Cli({"-q", "-l", std::to_string(c.depth), "--next", out.path() + "/next.txt",
-                               "--waiting", out.path() + "/waiting.txt", nginx.base() + "/index.html"});
+  const ProgramResult r =
+      Cli({"-q", "-l", std::to_string(c.depth), "--next", out.path() + "/next.txt", "--waiting",
+           out.path() + "/waiting.txt", nginx.base() + "/index.html"});
   ASSERT_EQ(r.exitCode, 0) << r.err;
   EXPECT_EQ(SplitLines(r.out), Prefixed(nginx.base(), c.analysis));
   // List files use CR LF, like the window's.
@@ -83,9 +84,13 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         DepthCase{"Depth1", 1, {"x.jpg"}, {"a.html", "b.html", "missing.html", "private/p.html"}},
         // The 404 page of missing.html is analysed like any page.
-        DepthCase{"Depth2", 2, {"a.jpg", "from404.jpg", "private/secret.jpg", "x.jpg"},
+        DepthCase{"Depth2",
+                  2,
+                  {"a.jpg", "from404.jpg", "private/secret.jpg", "x.jpg"},
                   {"c.html", "d.html", "lost.html"}},
-        DepthCase{"Depth3", 3, {"a.jpg", "from404.jpg", "private/secret.jpg", "x.jpg"},
+        DepthCase{"Depth3",
+                  3,
+                  {"a.jpg", "from404.jpg", "private/secret.jpg", "x.jpg"},
                   {"e.html", "lost.html"}}),
     [](const auto& info) { return std::string(info.param.name); });
 
@@ -93,7 +98,8 @@ TEST(CliCrawl, ForbiddenEntriesKeepPagesOut) {
   Nginx nginx(TRAMO_E2E_SITE);
   TempDir dir;
   dir.Write("forbid.txt", "private/\r\nmissing\r\n");
-  const ProgramResult r = Cli({"-q", "-l", "2", "-f", dir.path() + "/forbid.txt", nginx.base() + "/index.html"});
+  const ProgramResult r =
+      Cli({"-q", "-l", "2", "-f", dir.path() + "/forbid.txt", nginx.base() + "/index.html"});
   ASSERT_EQ(r.exitCode, 0) << r.err;
   EXPECT_EQ(SplitLines(r.out), Prefixed(nginx.base(), {"a.jpg", "x.jpg"}));
   for (const std::string& line : nginx.AccessLog()) {
@@ -106,12 +112,13 @@ TEST(CliCrawl, ExtensionWordsChooseTheFiles) {
   Nginx nginx(TRAMO_E2E_SITE);
   const ProgramResult r = Cli({"-q", "-l", "1", "-e", "gif,htm", nginx.base() + "/index.html"});
   ASSERT_EQ(r.exitCode, 0) << r.err;
-  EXPECT_EQ(SplitLines(r.out), Prefixed(nginx.base(), {"a.html", "b.html", "missing.html", "photo.gif",
-                                                       "private/p.html"}));
+  EXPECT_EQ(SplitLines(r.out), Prefixed(nginx.base(), {"a.html", "b.html", "missing.html",
+                                                       "photo.gif", "private/p.html"}));
 }
 
 TEST(CliCrawl, UnreachableHostFailsQuietly) {
-  const ProgramResult r = Cli({"-q", "http://127.0.0.1:" + std::to_string(testing::FreePort()) + "/"});
+  const ProgramResult r =
+      Cli({"-q", "http://127.0.0.1:" + std::to_string(testing::FreePort()) + "/"});
   EXPECT_EQ(r.exitCode, 0);
   EXPECT_EQ(r.out, "");
   EXPECT_EQ(r.err, "");
@@ -123,7 +130,8 @@ TEST(CliCrawl, ProxySettingRoutesTheCrawl) {
   const ProgramResult r = Cli({"-q", "-l", "2", "--proxy", "127.0.0.1", "--proxy-port",
                                std::to_string(proxy.port()), nginx.base() + "/index.html"});
   ASSERT_EQ(r.exitCode, 0) << r.err;
-  EXPECT_EQ(SplitLines(r.out), Prefixed(nginx.base(), {"a.jpg", "from404.jpg", "private/secret.jpg", "x.jpg"}));
+  EXPECT_EQ(SplitLines(r.out),
+            Prefixed(nginx.base(), {"a.jpg", "from404.jpg", "private/secret.jpg", "x.jpg"}));
   const Lines log = nginx.AccessLog();
   ASSERT_EQ(log.size(), 5u);
   for (const std::string& line : log) EXPECT_NE(line.find("tinyproxy"), std::string::npos) << line;
@@ -138,7 +146,8 @@ TEST(CliCrawl, BadProxyPortResetsAllThreeAndFetchesDirectly) {
 }
 
 TEST(CliCrawl, InterruptEndsPromptlyAndStillWrites) {
-  http::testing::ScriptedServer silent({{http::testing::ReadRequest(), http::testing::Sleep(60000)}});
+  http::testing::ScriptedServer silent(
+      {{http::testing::ReadRequest(), http::testing::Sleep(60000)}});
   TempDir out;
   std::atomic<pid_t> child{-1};
   std::thread interrupter([&] {
@@ -173,14 +182,15 @@ TEST_P(CliArguments, RefusedWithOneLineAndStatus2) {
 
 INSTANTIATE_TEST_SUITE_P(
     Table, CliArguments,
-    ::testing::Values(BadArgs{"CapitalScheme", {"HTTP://host/"}, "http://が有りません"},
-                      BadArgs{"LeadingSpace", {" http://host/"}, "http://が有りません"},
-                      BadArgs{"UnknownExtension", {"-e", "jpg,mp3", "http://h/"}, "mp3"},
-                      BadArgs{"DepthTooDeep", {"-l", "21", "http://h/"}, "1 to 20"},
-                      BadArgs{"TimeOutTooShort", {"-t", "59", "http://h/"}, "60 to 320"},
-                      BadArgs{"UnreadableForbidFile", {"-f", "/nonexistent/forbid", "http://h/"}, "forbid"},
-                      BadArgs{"NoUrl", {"-q"}, "no URL"},
-                      BadArgs{"PageWithoutUrl", {"--page", "/dev/null"}, "--page-url"}),
+    ::testing::Values(
+        BadArgs{"CapitalScheme", {"HTTP://host/"}, "http://が有りません"},
+        BadArgs{"LeadingSpace", {" http://host/"}, "http://が有りません"},
+        BadArgs{"UnknownExtension", {"-e", "jpg,mp3", "http://h/"}, "mp3"},
+        BadArgs{"DepthTooDeep", {"-l", "21", "http://h/"}, "1 to 20"},
+        BadArgs{"TimeOutTooShort", {"-t", "59", "http://h/"}, "60 to 320"},
+        BadArgs{"UnreadableForbidFile", {"-f", "/nonexistent/forbid", "http://h/"}, "forbid"},
+        BadArgs{"NoUrl", {"-q"}, "no URL"},
+        BadArgs{"PageWithoutUrl", {"--page", "/dev/null"}, "--page-url"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 struct PageCase {
@@ -196,8 +206,9 @@ class CliPage : public ::testing::TestWithParam<PageCase> {};
 TEST_P(CliPage, AnalysesSavedPageAsIfFetched) {
   TempDir dir;
   dir.Write("page.html", GetParam().page);
-  const ProgramResult r = Cli({"-q", "-e", "jpg,gif", "--page", dir.path() + "/page.html", "--page-url",
-                               "http://host/b/c.html", "--next", dir.path() + "/next.txt"});
+  const ProgramResult r =
+      Cli({"-q", "-e", "jpg,gif", "--page", dir.path() + "/page.html", "--page-url",
+           "http://host/b/c.html", "--next", dir.path() + "/next.txt"});
   ASSERT_EQ(r.exitCode, 0) << r.err;
   EXPECT_EQ(SplitLines(r.out), GetParam().analysis);
   EXPECT_EQ(SplitLines(ReadFile(dir.path() + "/next.txt"), "\r\n"), GetParam().next);
@@ -206,15 +217,27 @@ TEST_P(CliPage, AnalysesSavedPageAsIfFetched) {
 INSTANTIATE_TEST_SUITE_P(
     Table, CliPage,
     ::testing::Values(
-        PageCase{"ParentAndNextLevel", "<a href='page.html'><img src='../x.jpg'>", {"http://host/x.jpg"},
+        PageCase{"ParentAndNextLevel",
+                 "<a href='page.html'><img src='../x.jpg'>",
+                 {"http://host/x.jpg"},
                  {"http://host/b/page.html"}},
-        PageCase{"UnquotedValue", "<IMG SRC=pic/photo.JPG ALT=x>", {"http://host/b/pic/photo.JPG"}, {}},
-        PageCase{"OnlyFirstAttribute", "<img src='a.gif' lowsrc='b.gif'>", {"http://host/b/a.gif"}, {}},
-        PageCase{"SearchRunsIntoNextTag", "<a href>text</a><img src='x.gif'>", {"http://host/b/x.gif"}, {}},
+        PageCase{
+            "UnquotedValue", "<IMG SRC=pic/photo.JPG ALT=x>", {"http://host/b/pic/photo.JPG"}, {}},
+        PageCase{
+            "OnlyFirstAttribute", "<img src='a.gif' lowsrc='b.gif'>", {"http://host/b/a.gif"}, {}},
+        PageCase{"SearchRunsIntoNextTag",
+                 "<a href>text</a><img src='x.gif'>",
+                 {"http://host/b/x.gif"},
+                 {}},
         PageCase{"FragmentsDropped", "<a href='page.html#sec'><a href='#top'>", {}, {}},
-        PageCase{"ScriptComparisonNests", "if (a < b) x = 1; <img src='c.jpg'>", {"http://host/b/c.jpg"}, {}},
+        PageCase{"ScriptComparisonNests",
+                 "if (a < b) x = 1; <img src='c.jpg'>",
+                 {"http://host/b/c.jpg"},
+                 {}},
         // The refresh value keeps its delay, and its extension makes it a page.
-        PageCase{"RefreshValueKept", "<meta http-equiv='Refresh' content='5;URL=next.html'>", {},
+        PageCase{"RefreshValueKept",
+                 "<meta http-equiv='Refresh' content='5;URL=next.html'>",
+                 {},
                  {"http://host/b/5;URL=next.html"}}),
     [](const auto& info) { return std::string(info.param.name); });
 
@@ -222,8 +245,8 @@ TEST(CliPage, ForbiddenPageAddressIsNotAnalysed) {
   TempDir dir;
   dir.Write("page.html", "<img src='x.jpg'>");
   dir.Write("forbid.txt", "host/b\n");
-  const ProgramResult r = Cli({"-q", "--page", dir.path() + "/page.html", "--page-url", "http://host/b/c.html",
-                               "-f", dir.path() + "/forbid.txt"});
+  const ProgramResult r = Cli({"-q", "--page", dir.path() + "/page.html", "--page-url",
+                               "http://host/b/c.html", "-f", dir.path() + "/forbid.txt"});
   EXPECT_EQ(r.exitCode, 0);
   EXPECT_EQ(r.out, "");
 }
@@ -251,9 +274,9 @@ TEST(CrawlSession, StopEndsRunAfterPagesInFlight) {
   using namespace http::testing;
   std::string start = "HTTP/1.0 200 OK\r\n\r\n";
   for (char c = 'a'; c <= 'h'; ++c) start += std::string("<a href='") + c + ".html'>";
-  ScriptedServer server(
-      {Reply(start),
-       {ReadRequest(), Hold(), Send("HTTP/1.0 200 OK\r\n\r\n<a href=z.html><img src=z.jpg>"), Close()}});
+  ScriptedServer server({Reply(start),
+                         {ReadRequest(), Hold(),
+                          Send("HTTP/1.0 200 OK\r\n\r\n<a href=z.html><img src=z.jpg>"), Close()}});
   Front<CountingView> f;
   f.ui.call([&] { f.session.Start(server.base() + "/index.html"); });
   server.WaitConnections(6);  // the start page, then five pages held in flight

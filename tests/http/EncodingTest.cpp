@@ -53,15 +53,18 @@ std::string Repeat(const std::string& text, int times) {
 }
 
 class Base64 : public ::testing::TestWithParam<Case> {};
-TEST_P(Base64, EncodesLines) { EXPECT_EQ(Encode(GetParam().input, UUMethods::uuMime), GetParam().expected); }
-INSTANTIATE_TEST_SUITE_P(
-    Table, Base64,
-    ::testing::Values(Case{"Empty", "", ""}, Case{"OneByte", "M", "TQ==\r\n"},
-                      Case{"TwoBytes", "Ma", "TWE=\r\n"}, Case{"ThreeBytes", "Man", "TWFu\r\n"},
-                      Case{"FortySixBytesMakeTwoLines", std::string(45, 'A') + "B",
-                           Repeat("QUFB", 15) + "\r\nQg==\r\n"},
-                      Case{"HighBytes", "\xff\xfe", "//4=\r\n"}),
-    CaseName);
+TEST_P(Base64, EncodesLines) {
+  EXPECT_EQ(Encode(GetParam().input, UUMethods::uuMime), GetParam().expected);
+}
+INSTANTIATE_TEST_SUITE_P(Table, Base64,
+                         ::testing::Values(Case{"Empty", "", ""}, Case{"OneByte", "M", "TQ==\r\n"},
+                                           Case{"TwoBytes", "Ma", "TWE=\r\n"},
+                                           Case{"ThreeBytes", "Man", "TWFu\r\n"},
+                                           Case{"FortySixBytesMakeTwoLines",
+                                                std::string(45, 'A') + "B",
+                                                Repeat("QUFB", 15) + "\r\nQg==\r\n"},
+                                           Case{"HighBytes", "\xff\xfe", "//4=\r\n"}),
+                         CaseName);
 
 TEST(UUEncoding, LengthCharacterAndEndLine) {
   EXPECT_EQ(Encode("", UUMethods::uuCode), "`\r\n");

@@ -29,7 +29,9 @@ struct Recorded {
     http.OnFailure = [this](CmdType) { events.push_back("Failure"); };
     http.OnDisconnect = [this](TSockClient&) { events.push_back("Disconnect"); };
     http.OnRedirect = [this](bool&) { events.push_back("Redirect"); };
-    http.OnAuthenticationNeeded = [this](TSockClient&) { events.push_back("AuthenticationNeeded"); };
+    http.OnAuthenticationNeeded = [this](TSockClient&) {
+      events.push_back("AuthenticationNeeded");
+    };
   }
 };
 
@@ -108,8 +110,9 @@ TEST(HttpClient, NonNumericPortIsConversionError) {
 
 TEST(HttpClient, RedirectAcrossHostsCarriesCookie) {
   ScriptedServer second({Reply("HTTP/1.0 200 OK\r\n\r\nfinal body")});
-  ScriptedServer first({Reply("HTTP/1.0 302 Found\r\nSet-Cookie: id=42\r\nLocation: http://localhost:" +
-                              std::to_string(second.port()) + "/final.html\r\n\r\nmoved")});
+  ScriptedServer first(
+      {Reply("HTTP/1.0 302 Found\r\nSet-Cookie: id=42\r\nLocation: http://localhost:" +
+             std::to_string(second.port()) + "/final.html\r\n\r\nmoved")});
   Recorded r;
   r.http.Get(first.base() + "/start.html");
   EXPECT_EQ(second.requests().at(0),
@@ -177,7 +180,9 @@ TEST(HttpClient, NoContentLengthKeepsExpectedBytesZero) {
   ScriptedServer server({Reply("HTTP/1.0 200 OK\r\n\r\n" + std::string(200000, 'x'))});
   Recorded r;
   std::vector<std::pair<int, int>> progress;
-  r.http.OnPacketRecvd = [&](TSockClient& c) { progress.emplace_back(c.ReceivedBytes, c.ExpectedBytes); };
+  r.http.OnPacketRecvd = [&](TSockClient& c) {
+    progress.emplace_back(c.ReceivedBytes, c.ExpectedBytes);
+  };
   r.http.Get(server.base() + "/");
   ASSERT_FALSE(progress.empty());
   EXPECT_EQ(progress.back().first, 200000);
@@ -215,22 +220,27 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         AbortCase{"KeepsConnectionOpenAfterBody",
                   {ReadRequest(), Send("HTTP/1.0 200 OK\r\n\r\nbody"), Sleep(30000)},
-                  "Socket capture aborted", "body"},
+                  "Socket capture aborted",
+                  "body"},
         // No body was begun: Body keeps what it held.
         AbortCase{"Silent", {ReadRequest(), Sleep(30000)}, "Socket readln aborted", "Default.htm"},
         AbortCase{"HeaderLineOver64KiB",
                   Reply("HTTP/1.0 200 OK\r\nX-Long: " + std::string(70000, 'a') + "\r\n\r\n"),
                   "Socket readln aborted", "Default.htm"},
-        AbortCase{"MoreThan1000HeaderLines",
-                  {ReadRequest(), Send("HTTP/1.0 200 OK\r\n"), RepeatSend("X: y\r\n", 1001), Close()},
-                  "Socket readln aborted", "Default.htm"},
+        AbortCase{
+            "MoreThan1000HeaderLines",
+            {ReadRequest(), Send("HTTP/1.0 200 OK\r\n"), RepeatSend("X: y\r\n", 1001), Close()},
+            "Socket readln aborted",
+            "Default.htm"},
         AbortCase{"HeaderOver1MiB",
                   {ReadRequest(), Send("HTTP/1.0 200 OK\r\n"),
                    RepeatSend("X-Big: " + std::string(9000, 'b') + "\r\n", 130), Close()},
-                  "Socket readln aborted", "Default.htm"},
+                  "Socket readln aborted",
+                  "Default.htm"},
         AbortCase{"TricklingHeader",
                   {ReadRequest(), Send("HTTP/1.0 200 OK\r\n"), TrickleLines("X-Drip: 1\r\n", 10)},
-                  "Socket readln aborted", "Default.htm"}),
+                  "Socket readln aborted",
+                  "Default.htm"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(HttpClient, RefusedAndUnknownHostTexts) {
@@ -285,17 +295,19 @@ TEST_P(RedirectStatus, FollowedOrFinal) {
 }
 INSTANTIATE_TEST_SUITE_P(
     Table, RedirectStatus,
-    ::testing::Values(RedirectCase{"SeeOther", "HTTP/1.0 303 See Other\r\nLocation: /b\r\n\r\n", 2},
-                      RedirectCase{"Temporary", "HTTP/1.0 307 Temporary Redirect\r\nLocation: /b\r\n\r\n", 2},
-                      RedirectCase{"Permanent", "HTTP/1.0 308 Permanent Redirect\r\nLocation: /b\r\n\r\n", 2},
-                      RedirectCase{"NotModifiedIsFinal", "HTTP/1.0 304 Not Modified\r\n\r\n", 1},
-                      RedirectCase{"SeeOtherWithoutLocation", "HTTP/1.0 303 See Other\r\n\r\n", 1},
-                      RedirectCase{"UnknownThreeHundred", "HTTP/1.0 399 Odd\r\nLocation: /b\r\n\r\n", 1}),
+    ::testing::Values(
+        RedirectCase{"SeeOther", "HTTP/1.0 303 See Other\r\nLocation: /b\r\n\r\n", 2},
+        RedirectCase{"Temporary", "HTTP/1.0 307 Temporary Redirect\r\nLocation: /b\r\n\r\n", 2},
+        RedirectCase{"Permanent", "HTTP/1.0 308 Permanent Redirect\r\nLocation: /b\r\n\r\n", 2},
+        RedirectCase{"NotModifiedIsFinal", "HTTP/1.0 304 Not Modified\r\n\r\n", 1},
+        RedirectCase{"SeeOtherWithoutLocation", "HTTP/1.0 303 See Other\r\n\r\n", 1},
+        RedirectCase{"UnknownThreeHundred", "HTTP/1.0 399 Odd\r\nLocation: /b\r\n\r\n", 1}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(HttpClient, BodyIsCappedAt64MiB) {
   const std::string chunk(1 << 20, 'z');
-  ScriptedServer server({{ReadRequest(), Send("HTTP/1.0 200 OK\r\n\r\n"), RepeatSend(chunk, 65), Close()}});
+  ScriptedServer server(
+      {{ReadRequest(), Send("HTTP/1.0 200 OK\r\n\r\n"), RepeatSend(chunk, 65), Close()}});
   Recorded r;
   r.http.TimeOut = 60000;
   try {
@@ -343,7 +355,8 @@ TEST(HttpClient, FileModesSendAndReceiveFiles) {
   EXPECT_EQ(r.http.SentBytes, 9);
   std::ifstream body(r.http.Body), header(r.http.Header);
   EXPECT_EQ(std::string(std::istreambuf_iterator<char>(body), {}), "stored");
-  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(header), {}), "HTTP/1.0 201 Created\r\nX-A: b\r\n\r\n");
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(header), {}),
+            "HTTP/1.0 201 Created\r\nX-A: b\r\n\r\n");
 }
 
 TEST(HttpClient, AuthorizationOnlyWithBothCredentials) {
@@ -354,7 +367,8 @@ TEST(HttpClient, AuthorizationOnlyWithBothCredentials) {
   EXPECT_EQ(server.requests().at(0).find("Authorization"), std::string::npos);
   r.http.HeaderInfo.Password = "pass";
   r.http.Get(server.base() + "/");
-  EXPECT_NE(server.requests().at(1).find("Authorization: Basic dXNlcjpwYXNz\r\n"), std::string::npos);
+  EXPECT_NE(server.requests().at(1).find("Authorization: Basic dXNlcjpwYXNz\r\n"),
+            std::string::npos);
 }
 
 }  // namespace

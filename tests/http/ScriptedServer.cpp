@@ -19,8 +19,12 @@ Step Hold() { return {Step::kHold, {}, 0, 0}; }
 Step Close() { return {Step::kClose, {}, 0, 0}; }
 Step Reset() { return {Step::kReset, {}, 0, 0}; }
 Step StreamForever(std::string chunk) { return {Step::kStreamForever, std::move(chunk), 0, 0}; }
-Step TrickleLines(std::string line, int ms) { return {Step::kTrickleLines, std::move(line), ms, 0}; }
-Step RepeatSend(std::string chunk, int64_t count) { return {Step::kRepeatSend, std::move(chunk), 0, count}; }
+Step TrickleLines(std::string line, int ms) {
+  return {Step::kTrickleLines, std::move(line), ms, 0};
+}
+Step RepeatSend(std::string chunk, int64_t count) {
+  return {Step::kRepeatSend, std::move(chunk), 0, count};
+}
 
 Script Reply(std::string response) { return {ReadRequest(), Send(std::move(response)), Close()}; }
 
@@ -32,7 +36,8 @@ int Listen(int* port) {
   address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
   const int one = 1;
   ::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
-  if (::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 || ::listen(fd, 16) != 0) {
+  if (::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
+      ::listen(fd, 16) != 0) {
     ::close(fd);
     throw std::runtime_error("cannot listen on 127.0.0.1");
   }
@@ -115,7 +120,8 @@ void ScriptedServer::Serve() {
     }
     stopping_.notify_all();
     // Each connection runs on its own, so several clients can be held at once.
-    connectionThreads_.emplace_back([this, fd, index] { Run(fd, scripts_[std::min(index, scripts_.size() - 1)], index); });
+    connectionThreads_.emplace_back(
+        [this, fd, index] { Run(fd, scripts_[std::min(index, scripts_.size() - 1)], index); });
   }
 }
 

@@ -3,9 +3,9 @@
 
 // A loopback server for byte-exact HTTP tests. It binds port 0 on 127.0.0.1
 // (ready once constructed), and serves each accepted connection with the next
-// script, or the last one again, each on its own thread: read the request, send bytes, sleep, close,
-// reset, trickle, stream without end. What each connection sent is kept.
-// Stop() (also in the destructor) ends every step at once and joins.
+// script, or the last one again, each on its own thread: read the request, send bytes, sleep,
+// close, reset, trickle, stream without end. What each connection sent is kept. Stop() (also in the
+// destructor) ends every step at once and joins.
 
 #include <atomic>
 #include <condition_variable>
@@ -18,7 +18,17 @@
 namespace tramo::http::testing {
 
 struct Step {
-  enum Kind { kReadRequest, kSend, kSleep, kClose, kReset, kStreamForever, kTrickleLines, kRepeatSend, kHold };
+  enum Kind {
+    kReadRequest,
+    kSend,
+    kSleep,
+    kClose,
+    kReset,
+    kStreamForever,
+    kTrickleLines,
+    kRepeatSend,
+    kHold
+  };
   Kind kind;
   std::string bytes;  // kSend, kStreamForever, kTrickleLines, kRepeatSend: what to send
   int ms = 0;         // kSleep, kTrickleLines: the pause

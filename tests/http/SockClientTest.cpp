@@ -227,12 +227,16 @@ struct ErrorCase {
 void PrintTo(const ErrorCase& c, std::ostream* os) { *os << c.name; }
 
 class ErrorText : public ::testing::TestWithParam<ErrorCase> {};
-TEST_P(ErrorText, LookedUp) { EXPECT_EQ(Client().LookupErrorMessage(GetParam().code), GetParam().text); }
+TEST_P(ErrorText, LookedUp) {
+  EXPECT_EQ(Client().LookupErrorMessage(GetParam().code), GetParam().text);
+}
 INSTANTIATE_TEST_SUITE_P(
     Table, ErrorText,
-    ::testing::Values(ErrorCase{"NoError", 0, ""}, ErrorCase{"Refused", 10061, "10061:Connection refused"},
+    ::testing::Values(ErrorCase{"NoError", 0, ""},
+                      ErrorCase{"Refused", 10061, "10061:Connection refused"},
                       ErrorCase{"WouldBlock", 10035, "10035:Operation would block"},
-                      ErrorCase{"NoData", 11004, "11004:Valid name, no data record of requested type"},
+                      ErrorCase{"NoData", 11004,
+                                "11004:Valid name, no data record of requested type"},
                       ErrorCase{"NotInTable", 10101, "Unknown Error No. 10101"}),
     [](const auto& info) { return std::string(info.param.name); });
 

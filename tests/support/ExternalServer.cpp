@@ -3,8 +3,8 @@
 
 #include <arpa/inet.h>
 #include <fcntl.h>
-#include <poll.h>
 #include <netinet/in.h>
+#include <poll.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/socket.h>
@@ -55,9 +55,11 @@ std::string FindProgram(const std::string& name) {
   return {};
 }
 
-ProgramResult RunProgram(const std::vector<std::string>& argv, const std::function<void(pid_t)>& started) {
+ProgramResult RunProgram(const std::vector<std::string>& argv,
+                         const std::function<void(pid_t)>& started) {
   int out[2], err[2];
-  if (::pipe2(out, O_CLOEXEC) != 0 || ::pipe2(err, O_CLOEXEC) != 0) throw std::runtime_error("pipe");
+  if (::pipe2(out, O_CLOEXEC) != 0 || ::pipe2(err, O_CLOEXEC) != 0)
+    throw std::runtime_error("pipe");
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_adddup2(&actions, out[1], 1);
@@ -112,7 +114,8 @@ ExternalServer::ExternalServer(std::vector<std::string> argv, int port) : port_(
       pid_ = -1;
       throw std::runtime_error(argv[0] + " ended before listening");
     }
-    if (std::chrono::steady_clock::now() > give_up) throw std::runtime_error(argv[0] + " does not listen");
+    if (std::chrono::steady_clock::now() > give_up)
+      throw std::runtime_error(argv[0] + " does not listen");
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
   }
 }
@@ -128,7 +131,8 @@ TinyProxy::TinyProxy() {
   const int port = FreePort();
   std::string config = "Port " + std::to_string(port) +
                        "\nListen 127.0.0.1\nTimeout 30\nAllow 127.0.0.1\nMaxClients 20\n"
-                       "LogLevel Critical\nLogFile \"" + dir_.path() + "/tinyproxy.log\"\n";
+                       "LogLevel Critical\nLogFile \"" +
+                       dir_.path() + "/tinyproxy.log\"\n";
   if (::geteuid() == 0) config += "User nobody\nGroup nogroup\n";
   dir_.Write("tinyproxy.conf", config);
   const std::string program = FindProgram("tinyproxy");
@@ -143,19 +147,22 @@ Nginx::Nginx(const std::string& root, const std::string& extraServerLines) {
   std::string config = "daemon off;\nmaster_process off;\nworker_processes 1;\npid " + d +
                        "/nginx.pid;\nerror_log " + d + "/error.log;\n";
   if (::geteuid() == 0) config += "user root;\n";
-  config += "events { worker_connections 256; }\nhttp {\n"
-            "  log_format tramo '\"$request\" $status \"$http_via\"';\n  access_log " + d +
-            "/access.log tramo;\n  client_body_temp_path " + d + "/body;\n  proxy_temp_path " + d +
-            "/proxy;\n  fastcgi_temp_path " + d + "/fastcgi;\n  uwsgi_temp_path " + d +
-            "/uwsgi;\n  scgi_temp_path " + d +
-            "/scgi;\n  types { text/html html htm; image/jpeg jpg; image/gif gif; }\n"
-            "  server {\n    listen 127.0.0.1:" + std::to_string(port) + ";\n    root " + root +
-            ";\n    error_page 404 /404.html;\n" + extraServerLines + "  }\n}\n";
+  config +=
+      "events { worker_connections 256; }\nhttp {\n"
+      "  log_format tramo '\"$request\" $status \"$http_via\"';\n  access_log " +
+      d + "/access.log tramo;\n  client_body_temp_path " + d + "/body;\n  proxy_temp_path " + d +
+      "/proxy;\n  fastcgi_temp_path " + d + "/fastcgi;\n  uwsgi_temp_path " + d +
+      "/uwsgi;\n  scgi_temp_path " + d +
+      "/scgi;\n  types { text/html html htm; image/jpeg jpg; image/gif gif; }\n"
+      "  server {\n    listen 127.0.0.1:" +
+      std::to_string(port) + ";\n    root " + root + ";\n    error_page 404 /404.html;\n" +
+      extraServerLines + "  }\n}\n";
   dir_.Write("nginx.conf", config);
   const std::string program = FindProgram("nginx");
   if (program.empty()) throw std::runtime_error("nginx is not installed");
   server_ = std::make_unique<ExternalServer>(
-      std::vector<std::string>{program, "-p", d, "-e", d + "/error.log", "-c", d + "/nginx.conf"}, port);
+      std::vector<std::string>{program, "-p", d, "-e", d + "/error.log", "-c", d + "/nginx.conf"},
+      port);
 }
 
 std::vector<std::string> Nginx::AccessLog() const {

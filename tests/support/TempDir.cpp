@@ -12,7 +12,8 @@ namespace tramo::testing {
 
 TempDir::TempDir() {
   const char* base = std::getenv("TMPDIR");
-  std::string pattern = std::string(base != nullptr && base[0] != '\0' ? base : "/tmp") + "/tramo-test-XXXXXX";
+  std::string pattern =
+      std::string(base != nullptr && base[0] != '\0' ? base : "/tmp") + "/tramo-test-XXXXXX";
   if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
   path_ = pattern;
   std::filesystem::permissions(path_, std::filesystem::perms::all);
@@ -36,7 +37,8 @@ std::string TempDir::Read(const std::string& relative) const {
 
 std::string TempDir::Names() const {
   std::set<std::string> names;
-  for (const auto& entry : std::filesystem::directory_iterator(path_)) names.insert(entry.path().filename());
+  for (const auto& entry : std::filesystem::directory_iterator(path_))
+    names.insert(entry.path().filename());
   std::string joined;
   for (const std::string& name : names) joined += (joined.empty() ? "" : " ") + name;
   return joined;
