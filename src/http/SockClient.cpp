@@ -3,7 +3,6 @@
 
 #include <arpa/inet.h>
 #include <fcntl.h>
-#include <netdb.h>
 #include <poll.h>
 #include <sys/eventfd.h>
 #include <sys/resource.h>
@@ -15,6 +14,7 @@
 #include <cstring>
 #include <mutex>
 
+#include "http/HostLookup.h"
 #include "platform/ScopeGuard.h"
 
 namespace tramo::http {
@@ -23,201 +23,9 @@ namespace {
 
 std::atomic<int> gStartCount{0};
 
-struct ErrorText {
-  uint16_t code;
-  const char* text;
-};
-
-constexpr ErrorText kErrorTexts[] = {
-    {10004, "Interrupted system call"},
-    {10009, "Bad file number"},
-    {10013, "Permission denied"},
-    {10014, "Bad address"},
-    {10022, "Invalid argument"},
-    {10024, "Too many open files"},
-    {10035, "Operation would block"},
-    {10036, "Operation now in progress"},
-    {10037, "Operation already in progress"},
-    {10038, "Socket operation on non-socket"},
-    {10039, "Destination address required"},
-    {10040, "Message too long"},
-    {10041, "Wrong protocol type for socket"},
-    {10042, "Bad protocol option"},
-    {10043, "Protocol not supported"},
-    {10044, "Socket type not supported"},
-    {10045, "Operation not supported on socket"},
-    {10046, "Protocol family not supported"},
-    {10047, "Address family not supported by protocol family"},
-    {10048, "Address already in use"},
-    {10049, "Can't assign requested address"},
-    {10050, "Network is down"},
-    {10051, "Network is unreachable"},
-    {10052, "Network dropped connection or reset"},
-    {10053, "Software caused connection abort"},
-    {10054, "Connection reset by peer"},
-    {10055, "No buffer space available"},
-    {10056, "Socket is already connected"},
-    {10057, "Socket is not connected"},
-    {10058, "Can't send after socket shutdown"},
-    {10059, "Too many references, can't splice"},
-    {10060, "Connection timed out"},
-    {10061, "Connection refused"},
-    {10062, "Too many levels of symbolic links"},
-    {10063, "File name too long"},
-    {10064, "Host is down"},
-    {10065, "No route to Host"},
-    {10066, "Directory not empty"},
-    {10067, "Too many processes"},
-    {10068, "Too many users"},
-    {10069, "Disc quota exceeded"},
-    {10070, "Stale NFS file handle"},
-    {10071, "Too many levels of remote in path"},
-    {10091, "Network subsystem is unavailable"},
-    {10092, "Incompatible version of WINSOCK.DLL"},
-    {10093, "Successful WSAStartup not yet performed"},
-    {11001, "Host not found"},
-    {11002, "Non-Authoritative Host not found"},
-    {11003, "Non-Recoverable error: FORMERR, REFUSED, NOTIMP"},
-    {11004, "Valid name, no data record of requested type"},
-    {0, "Unrecognized error code"},
-};
-
 }  // namespace
 
-uint16_t WinsockCode(int error) {
-  switch (error) {
-    case 0:
-      return 0;
-    case EINTR:
-      return 10004;
-    case EBADF:
-      return 10009;
-    case EACCES:
-      return 10013;
-    case EFAULT:
-      return 10014;
-    case EINVAL:
-      return 10022;
-    case EMFILE:
-      return 10024;
-    case EAGAIN:
-      return 10035;
-    case EINPROGRESS:
-      return 10036;
-    case EALREADY:
-      return 10037;
-    case ENOTSOCK:
-      return 10038;
-    case EDESTADDRREQ:
-      return 10039;
-    case EMSGSIZE:
-      return 10040;
-    case EPROTOTYPE:
-      return 10041;
-    case ENOPROTOOPT:
-      return 10042;
-    case EPROTONOSUPPORT:
-      return 10043;
-    case ESOCKTNOSUPPORT:
-      return 10044;
-    case EOPNOTSUPP:
-      return 10045;
-    case EPFNOSUPPORT:
-      return 10046;
-    case EAFNOSUPPORT:
-      return 10047;
-    case EADDRINUSE:
-      return 10048;
-    case EADDRNOTAVAIL:
-      return 10049;
-    case ENETDOWN:
-      return 10050;
-    case ENETUNREACH:
-      return 10051;
-    case ENETRESET:
-      return 10052;
-    case ECONNABORTED:
-      return 10053;
-    case ECONNRESET:
-      return 10054;
-    case ENOBUFS:
-      return 10055;
-    case EISCONN:
-      return 10056;
-    case ENOTCONN:
-      return 10057;
-    case ESHUTDOWN:
-    case EPIPE:
-      return 10058;
-    case ETOOMANYREFS:
-      return 10059;
-    case ETIMEDOUT:
-      return 10060;
-    case ECONNREFUSED:
-      return 10061;
-    case ELOOP:
-      return 10062;
-    case ENAMETOOLONG:
-      return 10063;
-    case EHOSTDOWN:
-      return 10064;
-    case EHOSTUNREACH:
-      return 10065;
-    case ENOTEMPTY:
-      return 10066;
-    case EUSERS:
-      return 10068;
-    case EDQUOT:
-      return 10069;
-    case ESTALE:
-      return 10070;
-    case EREMOTE:
-      return 10071;
-    default:
-      return static_cast<uint16_t>(10100 + error % 900);  // not in the table: "Unknown Error No."
-  }
-}
-
-// ---- TThreadTimer ----
-
-void TThreadTimer::SetInterval(uint32_t ms) {
-  if (ms == Interval_) return;
-  Interval_ = ms;
-  UpdateTimer();
-}
-
-void TThreadTimer::SetEnabled(bool enabled) {
-  if (enabled == Enabled_) return;
-  Enabled_ = enabled;
-  UpdateTimer();
-}
-
-void TThreadTimer::SetOnTimer(std::function<void()> onTimer) {
-  OnTimer = std::move(onTimer);
-  UpdateTimer();
-}
-
-void TThreadTimer::UpdateTimer() {
-  deadline_.reset();
-  if (Interval_ != 0 && Enabled_ && OnTimer)
-    deadline_ = Clock::now() + std::chrono::milliseconds(Interval_);
-}
-
-void TThreadTimer::FireTimer() {
-  if (OnTimer) OnTimer();
-}
-
 // ---- TSockClient ----
-
-struct TSockClient::Lookup {
-  std::mutex mutex;
-  bool done = false;      // guarded by mutex
-  in_addr_t address = 0;  // guarded by mutex; 0: not found
-  int doneFd = -1;        // eventfd, written once when done; closed by the owner
-  ~Lookup() {
-    if (doneFd >= 0) ::close(doneFd);
-  }
-};
 
 TSockClient::TSockClient() {
   ReportStatus(8, "Create");
@@ -240,7 +48,6 @@ TSockClient::~TSockClient() {
   } catch (const std::exception&) {
     // closing cannot be reported any more
   }
-  for (auto& lookup : lookups_) lookup.second.join();
   if (wakeFd_ >= 0) ::close(wakeFd_);
   gStartCount.fetch_sub(1);
 }
@@ -319,6 +126,11 @@ void TSockClient::TimerFired() {
 
 void TSockClient::Cancel() {
   ReportStatus(8, "Canceling");
+  std::lock_guard lock(cancelMutex_);
+  RaiseCancelLocked();
+}
+
+void TSockClient::RaiseCancelLocked() {
   CancelRequested.store(true);
   const uint64_t one = 1;
   if (wakeFd_ >= 0) (void)!::write(wakeFd_, &one, sizeof one);
@@ -336,14 +148,18 @@ void TSockClient::DrainWake() {
 }
 
 void TSockClient::ClearCancel() {
-  CancelRequested.store(cancelHeld_.load());
+  // One step with HoldCancel: a hold raised in between is never lost.
+  std::lock_guard lock(cancelMutex_);
   DrainWake();
+  CancelRequested.store(false);
+  if (cancelHeld_) RaiseCancelLocked();
 }
 
 void TSockClient::HoldCancel(bool hold) {
-  cancelHeld_.store(hold);
+  std::lock_guard lock(cancelMutex_);
+  cancelHeld_ = hold;
   if (hold) {
-    Cancel();
+    RaiseCancelLocked();
   } else {
     CancelRequested.store(false);
   }
@@ -351,24 +167,31 @@ void TSockClient::HoldCancel(bool hold) {
 
 void TSockClient::RecordErrno(int error) { LastSocketError = WinsockCode(error); }
 
-TSockClient::Wait TSockClient::WaitSocket(short events) {
+std::optional<int> TSockClient::PhaseWaitMs() {
   using Clock = TThreadTimer::Clock;
+  std::optional<Clock::time_point> deadline = TimeoutTimer.Deadline();
+  if (phaseLimit_ && (!deadline || *phaseLimit_ < *deadline)) deadline = phaseLimit_;
+  if (!deadline) return -1;
+  const auto left = std::chrono::ceil<std::chrono::milliseconds>(*deadline - Clock::now()).count();
+  if (left <= 0) {
+    TimeoutTimer.FireTimer();
+    return std::nullopt;
+  }
+  return static_cast<int>(std::min<long long>(left, 1 << 30));
+}
+
+void TSockClient::WakeHandled() {
+  // A wake without a cancel (already consumed) must not make poll spin.
+  if (!CancelRequested.load()) DrainWake();
+}
+
+TSockClient::Wait TSockClient::WaitSocket(short events) {
   for (;;) {
     if (CancelRequested.load()) return Wait::Interrupted;
-    std::optional<Clock::time_point> deadline = TimeoutTimer.Deadline();
-    if (phaseLimit_ && (!deadline || *phaseLimit_ < *deadline)) deadline = phaseLimit_;
-    int timeoutMs = -1;
-    if (deadline) {
-      const auto left =
-          std::chrono::ceil<std::chrono::milliseconds>(*deadline - Clock::now()).count();
-      if (left <= 0) {
-        TimeoutTimer.FireTimer();
-        continue;
-      }
-      timeoutMs = static_cast<int>(std::min<long long>(left, 1 << 30));
-    }
+    const std::optional<int> waitMs = PhaseWaitMs();
+    if (!waitMs) continue;
     pollfd fds[2] = {{SocketHandle, events, 0}, {wakeFd_, POLLIN, 0}};
-    const int ready = ::poll(fds, 2, timeoutMs);
+    const int ready = ::poll(fds, 2, *waitMs);
     if (ready < 0) {
       if (errno == EINTR) continue;
       RecordErrno(errno);
@@ -376,8 +199,7 @@ TSockClient::Wait TSockClient::WaitSocket(short events) {
       return Wait::Interrupted;
     }
     if (fds[1].revents != 0) {
-      // A wake without a cancel (already consumed) must not make poll spin.
-      if (!CancelRequested.load()) DrainWake();
+      WakeHandled();
       continue;
     }
     if (fds[0].revents != 0) return Wait::Ready;
@@ -394,11 +216,7 @@ void TSockClient::CheckSocketError(uint16_t allowed) {
 
 std::string TSockClient::LookupErrorMessage(uint16_t code) {
   ReportStatus(8, "Looking Up Error Message");
-  if (code == 0) return {};
-  for (const ErrorText& entry : kErrorTexts) {
-    if (entry.code == code) return std::to_string(code) + ":" + entry.text;
-  }
-  return "Unknown Error No. " + std::to_string(code);
+  return SocketErrorText(code);
 }
 
 void TSockClient::ResolveHost() {
@@ -414,73 +232,32 @@ void TSockClient::ResolveHost() {
   StartTimer();
   platform::ScopeGuard stop([this] { StopTimer(); });
   WaitDone = false;
-
-  // Lookups of earlier phases that have finished by now are joined.
-  for (auto it = lookups_.begin(); it != lookups_.end();) {
-    bool done = false;
-    {
-      std::lock_guard lock(it->first->mutex);
-      done = it->first->done;
-    }
-    if (done) {
-      it->second.join();
-      it = lookups_.erase(it);
-    } else {
-      ++it;
-    }
-  }
-  auto lookup = std::make_shared<Lookup>();
-  lookup->doneFd = ::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
-  if (lookup->doneFd < 0 || name.empty() || name.find('\0') != std::string::npos) {
-    throw ESockError("Host Lookup Failed");
-  }
-  lookups_.emplace_back(
-      lookup, std::thread([lookup, name] {
-        addrinfo hints{};
-        hints.ai_family = AF_INET;
-        hints.ai_socktype = SOCK_STREAM;
-        addrinfo* result = nullptr;
-        in_addr_t address = 0;
-        if (::getaddrinfo(name.c_str(), nullptr, &hints, &result) == 0 && result != nullptr) {
-          address = reinterpret_cast<sockaddr_in*>(result->ai_addr)->sin_addr.s_addr;
-        }
-        if (result != nullptr) ::freeaddrinfo(result);
-        std::lock_guard lock(lookup->mutex);
-        lookup->done = true;
-        lookup->address = address;
-        const uint64_t one = 1;
-        (void)!::write(lookup->doneFd, &one, sizeof one);
-      }));
-
-  using Clock = TThreadTimer::Clock;
-  bool done = false;
-  while (!done && !TimedOut && !CancelRequested.load()) {
-    int timeoutMs = -1;
-    if (const auto deadline = TimeoutTimer.Deadline()) {
-      const auto left =
-          std::chrono::ceil<std::chrono::milliseconds>(*deadline - Clock::now()).count();
-      if (left <= 0) {
-        TimeoutTimer.FireTimer();
-        continue;
-      }
-      timeoutMs = static_cast<int>(std::min<long long>(left, 1 << 30));
-    }
-    pollfd fds[2] = {{lookup->doneFd, POLLIN, 0}, {wakeFd_, POLLIN, 0}};
-    if (::poll(fds, 2, timeoutMs) < 0 && errno != EINTR) break;
-    if (fds[1].revents != 0 && !CancelRequested.load()) DrainWake();
-    std::lock_guard lock(lookup->mutex);
-    done = lookup->done;
-  }
+  HostLookup lookup(name);
+  WaitForLookup(lookup);
   if (TimedOut) throw ESockError(kHostLookupTimedOut);
   if (CancelRequested.load()) throw ESockError(kHostLookupCanceled);
-  in_addr_t address = 0;
-  {
-    std::lock_guard lock(lookup->mutex);
-    address = lookup->address;
-  }
-  if (address == 0) throw ESockError("Host Lookup Failed");
-  RemoteAddress.sin_addr.s_addr = address;
+  if (lookup.Address() == 0) throw ESockError("Host Lookup Failed");
+  RemoteAddress.sin_addr.s_addr = lookup.Address();
   if (OnHostResolved) OnHostResolved(*this);
+}
+
+void TSockClient::WaitForLookup(HostLookup& lookup) {
+  while (!lookup.Done() && !TimedOut && !CancelRequested.load()) {
+    const std::optional<int> waitMs = PhaseWaitMs();
+    if (!waitMs) continue;
+    pollfd fds[HostLookup::kMaxPollFds + 1];
+    const int count = lookup.PollFds(fds, HostLookup::kMaxPollFds);
+    fds[count] = {wakeFd_, POLLIN, 0};
+    int timeoutMs = *waitMs;
+    const int resolverMs = lookup.TimeoutMs();
+    if (resolverMs >= 0 && (timeoutMs < 0 || resolverMs < timeoutMs)) timeoutMs = resolverMs;
+    if (::poll(fds, static_cast<nfds_t>(count + 1), timeoutMs) < 0) {
+      if (errno == EINTR) continue;
+      break;
+    }
+    if (fds[count].revents != 0) WakeHandled();
+    if (!CancelRequested.load()) lookup.Process(fds, count);
+  }
 }
 
 void TSockClient::Connect() {

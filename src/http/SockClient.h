@@ -10,9 +10,9 @@
 //
 // Operations run on the thread that calls them, one at a time per object;
 // their events run there too. Cancel and Abort may be called from any
-// thread and end a waiting phase at once. The object owns its socket, its
-// wake-up descriptor and any host lookup thread, all joined or closed by the
-// destructor.
+// thread and end a waiting phase at once, the host lookup included, which
+// runs inside the same poll loop. The object owns its socket and its
+// wake-up descriptor, closed by the destructor.
 
 #include <netinet/in.h>
 
@@ -26,47 +26,14 @@
 #include <optional>
 #include <stdexcept>
 #include <string>
-#include <thread>
 #include <vector>
+
+#include "http/SockErrors.h"
+#include "http/ThreadTimer.h"
 
 namespace tramo::http {
 
-// Texts of the lookup errors that Connect passes on rather than swallowing.
-inline constexpr const char* kHostLookupTimedOut = "Host Lookup Timed Out";
-inline constexpr const char* kHostLookupCanceled = "Host Lookup Canceled";
-
-class ESockError : public std::runtime_error {
- public:
-  using std::runtime_error::runtime_error;
-};
-
-class EAbortError : public ESockError {
- public:
-  using ESockError::ESockError;
-};
-
-// A time-out deadline with the setter rules of a window timer: changing
-// Interval or Enabled re-arms it, setting the same value again does not, so
-// a running timer is never restarted by an unchanged StartTimer.
-class TThreadTimer {
- public:
-  using Clock = std::chrono::steady_clock;
-  uint32_t Interval() const { return Interval_; }
-  bool Enabled() const { return Enabled_; }
-  void SetInterval(uint32_t ms);
-  void SetEnabled(bool enabled);
-  void SetOnTimer(std::function<void()> onTimer);
-  // When the timer fires if nothing changes; empty when it does not run.
-  std::optional<Clock::time_point> Deadline() const { return deadline_; }
-  void FireTimer();
-
- private:
-  void UpdateTimer();
-  uint32_t Interval_ = 1000;
-  bool Enabled_ = true;
-  std::function<void()> OnTimer;
-  std::optional<Clock::time_point> deadline_;
-};
+class HostLookup;
 
 class TSockClient {
  public:
@@ -167,6 +134,14 @@ class TSockClient {
   // (by Cancel, Abort or the deadline, which fires the timer).
   Wait WaitSocket(short events);
   void ClearCancel();
+  // REQUIRES: cancelMutex_ held.
+  void RaiseCancelLocked();
+  // How long the phase may wait now (-1: no limit); empty once its deadline
+  // has passed, after the timer has fired.
+  std::optional<int> PhaseWaitMs();
+  // Handles the wake-up descriptor after poll() reported it.
+  void WakeHandled();
+  void WaitForLookup(HostLookup& lookup);
   // Sends data[0, length) until done or cancelled; `sent` hears of every send call's bytes.
   void SendBytes(const char* data, size_t length, const std::function<void(size_t)>& sent);
   // The receive loop of both captures: blocks go to `keep` while `wantMore`
@@ -180,13 +155,9 @@ class TSockClient {
   std::mutex statusMutex_;
   int wakeFd_ = -1;
   bool destroying_ = false;
-  std::atomic<bool> cancelHeld_{false};
+  std::mutex cancelMutex_;   // makes each change of the cancel state one step
+  bool cancelHeld_ = false;  // guarded by cancelMutex_
   std::optional<TThreadTimer::Clock::time_point> phaseLimit_;
-  struct Lookup;
-  std::vector<std::pair<std::shared_ptr<Lookup>, std::thread>> lookups_;
 };
-
-// The WinSock code for an errno value (10035 for EAGAIN, 10061 for ECONNREFUSED...).
-uint16_t WinsockCode(int error);
 
 }  // namespace tramo::http

@@ -3,16 +3,22 @@
 
 #include <gtest/gtest.h>
 
+#include <arpa/inet.h>
+
+#include <chrono>
 #include <condition_variable>
 #include <mutex>
 #include <thread>
 
 #include "http/ScriptedServer.h"
+#include "support/NameServer.h"
 
 namespace tramo::http {
 namespace {
 
 using namespace testing;
+using tramo::testing::NameServer;
+using tramo::testing::NameServerOverride;
 
 class Client : public TSockClient {
  public:
@@ -81,8 +87,10 @@ TEST(SockClient, RefusedConnectionRaisesConnectionFailed) {
 }
 
 TEST(SockClient, UnknownHostIsNullRemoteAddressAfterOneRetry) {
+  NameServer names(NameServer::Mode::kNotFound);
+  NameServerOverride use(names.Address());
   Client client;
-  client.Host = "no-such-host.invalid";
+  client.Host = "no-such-host.test";
   client.Port = 80;
   int asked = 0;
   int resolved = 0;
@@ -94,6 +102,7 @@ TEST(SockClient, UnknownHostIsNullRemoteAddressAfterOneRetry) {
   ExpectConnectError(client, "Null Remote Address");
   EXPECT_EQ(asked, 1);
   EXPECT_EQ(resolved, 0);
+  EXPECT_EQ(names.Queries(), 2);
 }
 
 TEST(SockClient, DottedAddressNeedsNoLookupAndNameDoes) {
@@ -111,6 +120,69 @@ TEST(SockClient, DottedAddressNeedsNoLookupAndNameDoes) {
   client.Disconnect();
   EXPECT_EQ(resolved, 1);
 }
+
+// The lookup runs in the socket's own poll loop: a cancel from another
+// thread ends it at once, whatever the name server does.
+TEST(HostLookup, CancelEndsLookupOnSilentNameServer) {
+  NameServer names(NameServer::Mode::kSilent);
+  NameServerOverride use(names.Address());
+  Client client;
+  client.Host = "never.answers.test";
+  client.Port = 80;
+  std::thread canceller([&] {
+    names.WaitQueries(1);
+    client.Cancel();
+  });
+  const auto start = std::chrono::steady_clock::now();
+  ExpectConnectError(client, kHostLookupCanceled);
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
+  canceller.join();
+}
+
+TEST(HostLookup, SilentNameServerEndsByTimeOut) {
+  NameServer names(NameServer::Mode::kSilent);
+  NameServerOverride use(names.Address());
+  Client client;
+  client.Host = "never.answers.test";
+  client.Port = 80;
+  client.TimeOut = 300;
+  ExpectConnectError(client, kHostLookupTimedOut);
+  EXPECT_GE(names.Queries(), 1);
+}
+
+struct NameServerCase {
+  const char* name;
+  NameServer::Mode mode;
+  const char* error;  // "" when the lookup succeeds
+};
+void PrintTo(const NameServerCase& c, std::ostream* os) { *os << c.name; }
+
+class NameServerReply : public ::testing::TestWithParam<NameServerCase> {};
+TEST_P(NameServerReply, EndsLookupWithinItsTimeOut) {
+  ScriptedServer server({{Close()}});
+  NameServer names(GetParam().mode);
+  NameServerOverride use(names.Address());
+  Client client;
+  client.Host = "www.example.test";
+  client.Port = server.port();
+  client.TimeOut = 1000;
+  if (GetParam().error[0] == '\0') {
+    client.Connect();
+    EXPECT_TRUE(client.IsConnected);
+    EXPECT_EQ(client.RemoteAddress.sin_addr.s_addr, htonl(INADDR_LOOPBACK));
+  } else {
+    ExpectConnectError(client, GetParam().error);
+  }
+}
+INSTANTIATE_TEST_SUITE_P(Table, NameServerReply,
+                         ::testing::Values(NameServerCase{"Answer", NameServer::Mode::kAnswer, ""},
+                                           NameServerCase{"NotFound", NameServer::Mode::kNotFound,
+                                                          "Null Remote Address"},
+                                           NameServerCase{"Garbage", NameServer::Mode::kGarbage,
+                                                          kHostLookupTimedOut},
+                                           NameServerCase{"Truncated", NameServer::Mode::kTruncated,
+                                                          kHostLookupTimedOut}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST(SockClient, ProxySettingChoosesTheConnection) {
   ScriptedServer proxy({{Send("via proxy\n"), Close()}});
