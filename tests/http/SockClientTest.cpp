@@ -339,3 +339,38 @@ TEST(ThreadTimer, UnchangedStartDoesNotRestart) {
 
 }  // namespace
 }  // namespace tramo::http
+
+namespace tramo::http {
+namespace {
+
+// Closing the program holds a cancel on every client while their threads
+// may be starting a phase. However the two interleave, once HoldCancel has
+// returned the cancel must stand: a phase that began must not run on.
+TEST(SockClient, HoldCancelRacingConnectIsNeverLost) {
+  const int closedPort = testing::ClosedPort();
+  for (int round = 0; round < 5000; ++round) {
+    Client client;
+    client.Host = "127.0.0.1";
+    client.Port = closedPort;
+    std::atomic<int> arrived{0};
+    std::thread closer([&] {
+      arrived.fetch_add(1);
+      while (arrived.load() < 2) {
+      }
+      client.HoldCancel(true);
+    });
+    arrived.fetch_add(1);
+    while (arrived.load() < 2) {
+    }
+    try {
+      client.Connect();
+    } catch (const ESockError&) {
+      // refused or cancelled, depending on the order
+    }
+    closer.join();
+    ASSERT_TRUE(client.CancelRequested.load()) << "cancel lost in round " << round;
+  }
+}
+
+}  // namespace
+}  // namespace tramo::http
