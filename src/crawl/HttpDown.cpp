@@ -43,6 +43,11 @@ void ThttpDown::ApplyConnectionSettings() {
     if (port) Http.Port = *port;
   }
   if (!failed && !texts.ProxyText.empty()) Http.Proxy = texts.ProxyText;
+  // An emptied proxy option means no proxy from this page on, not the last one.
+  if (!failed && texts.ProxyText.empty()) {
+    Http.Proxy.clear();
+    Http.ProxyPort = 0;
+  }
   if (!failed && !texts.ProxyPortText.empty()) {
     const auto port = platform::ParseInt32(texts.ProxyPortText);
     failed = !port;

@@ -36,6 +36,27 @@ std::string WithoutLineEnd(std::string line) {
 
 bool IsControlOrSpace(unsigned char b) { return b <= 0x20 || b == 0x7F; }
 
+// A cookie value with a control byte would cut or split a request's header.
+bool HasControlByte(const std::string& text) {
+  for (const char c : text) {
+    const auto b = static_cast<unsigned char>(c);
+    if (b < 0x20 || b == 0x7F) return true;
+  }
+  return false;
+}
+
+// The status code of a status line's second field: decimal digits only
+// (RFC 1945 gives three), 0 when the field is anything else.
+int16_t StatusCode(const std::string& field) {
+  if (field.empty() || field.size() > 5) return 0;
+  int value = 0;
+  for (const char c : field) {
+    if (c < '0' || c > '9') return 0;
+    value = value * 10 + (c - '0');
+  }
+  return value <= INT16_MAX ? static_cast<int16_t>(value) : 0;
+}
+
 const char* RequestWord(CmdType command) {
   switch (command) {
     case CmdType::cmdGet:
@@ -235,7 +256,11 @@ void THttpClient::BuildRequestHeader() {
     RequestHeaders.SetHeader("User-Agent", HeaderInfo.LocalProgram);
   if (!HeaderInfo.LocalMailAddress.empty())
     RequestHeaders.SetHeader("From", HeaderInfo.LocalMailAddress);
-  if (!HeaderInfo.Cookie.empty()) RequestHeaders.SetHeader("Cookie", HeaderInfo.Cookie);
+  if (!HeaderInfo.Cookie.empty()) {
+    RequestHeaders.SetHeader("Cookie", HeaderInfo.Cookie);
+  } else if (!chainCookie_.empty() && platform::EqualsIgnoringAsciiCase(Host, chainCookieHost_)) {
+    RequestHeaders.SetHeader("Cookie", chainCookie_);
+  }
   if (!HeaderInfo.Referer.empty()) RequestHeaders.SetHeader("Referer", HeaderInfo.Referer);
   if (!HeaderInfo.UserId.empty() && !HeaderInfo.Password.empty()) {
     RequestHeaders.SetHeader(
@@ -290,10 +315,7 @@ void THttpClient::ReadResponseHeader() {
   };
 
   std::string line = ReadLn();
-  if (!line.empty()) {
-    const auto code = platform::ParseInt32(Field(WithoutLineEnd(line), ' ', 2));
-    ReplyCode = static_cast<int16_t>(code && *code >= 0 ? *code : 0);
-  }
+  if (!line.empty()) ReplyCode = StatusCode(Field(WithoutLineEnd(line), ' ', 2));
   store(line);
 
   // The rest of the header has one time-out window, however it trickles in.
@@ -327,6 +349,8 @@ void THttpClient::ReadResponseHeader() {
 
 void THttpClient::DoRequest() {
   int redirections = 0;
+  chainCookie_.clear();
+  chainCookieHost_.clear();
   for (;;) {
     ParseURL();
     BuildRequestHeader();
@@ -343,9 +367,9 @@ void THttpClient::DoRequest() {
         CaptureString(Body, -1);
       }
       const int code = ReplyCode;
-      // 303, 307 and 308 are followed like 302 when they name a location.
-      follow = (code >= 300 && code <= 302) ||
-               ((code == 303 || code == 307 || code == 308) && locationInResponse_);
+      // 300 to 303, 307 and 308 are followed when they name a location; without
+      // one the answer is final rather than sent to an earlier Location.
+      follow = ((code >= 300 && code <= 303) || code == 307 || code == 308) && locationInResponse_;
       if (code < 299) {
         if (OnSuccess) OnSuccess(CurrentCommand);
         ReportStatus(2, "Transaction Completed");
@@ -363,7 +387,10 @@ void THttpClient::DoRequest() {
     if (follow) {
       if (++redirections > kMaxRedirections) throw ESockError("Too many redirections");
       bool handled = false;
-      if (!ReceivedCookie.empty()) HeaderInfo.Cookie = ReceivedCookie;
+      if (!ReceivedCookie.empty() && !HasControlByte(ReceivedCookie)) {
+        chainCookie_ = ReceivedCookie;
+        chainCookieHost_ = Host;
+      }
       if (OnRedirect) OnRedirect(handled);
       if (handled) return;
       if (URL.find('/') == std::string::npos) URL = "http://" + Host + "/" + URL;

@@ -11,7 +11,9 @@
 // A hostile server cannot hold or flood it: at most 20 redirections, a body
 // of at most 64 MiB, a header of at most 1,000 lines and 1 MiB that must
 // arrive within one time-out window, and no control byte or space of a URL
-// ever reaches the request line or the Host line.
+// ever reaches the request line or the Host line. A redirection without a
+// Location is final, and a cookie set by a redirection stays within its
+// chain and its host.
 //
 // One request at a time per object, on the calling thread; Abort may come
 // from any thread.
@@ -106,6 +108,10 @@ class THttpClient : public TSockClient {
  private:
   void Run(CmdType command, const std::string& url);
   bool locationInResponse_ = false;  // the last response carried a Location line
+  // A cookie set by a redirection goes only with the rest of that chain,
+  // and only to the host that set it.
+  std::string chainCookie_;
+  std::string chainCookieHost_;
 };
 
 // `text` with every control byte, space and DEL written as "%XX".

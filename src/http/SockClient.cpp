@@ -350,12 +350,14 @@ std::string TSockClient::Transaction(const std::string& command) {
   LastReply = ReadLn();
   if (!LastReply.empty()) {
     ReportStatus(1, LastReply);
-    int value = 0;
+    // Up to ten digits overflow an int: the value is kept as the 16-bit field
+    // holds it (modulo 2^16), computed in unsigned arithmetic.
+    uint32_t value = 0;
     for (size_t i = 0; i < LastReply.size() && i < 10 && LastReply[i] >= '0' && LastReply[i] <= '9';
          ++i) {
-      value = value * 10 + (LastReply[i] - '0');
+      value = value * 10 + static_cast<uint32_t>(LastReply[i] - '0');
     }
-    ReplyCode = static_cast<int16_t>(value);
+    ReplyCode = static_cast<int16_t>(static_cast<uint16_t>(value));
   }
   return LastReply;
 }

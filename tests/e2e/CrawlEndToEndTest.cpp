@@ -316,3 +316,27 @@ TEST(CrawlSession, AnalysisErrorLetsTheRunEnd) {
 
 }  // namespace
 }  // namespace tramo
+
+namespace tramo {
+namespace {
+
+// Emptying the proxy option takes the proxy out of use for the next run.
+TEST(CrawlSession, EmptiedProxyOptionClearsTheProxy) {
+  using namespace http::testing;
+  ScriptedServer proxy({Reply("HTTP/1.0 200 OK\r\n\r\n<img src=p.jpg>")});
+  ScriptedServer direct({Reply("HTTP/1.0 200 OK\r\n\r\n<img src=d.jpg>")});
+  Front<CountingView> f;
+  f.hensu.SetConnection({"", "127.0.0.1", std::to_string(proxy.port())});
+  f.ui.call([&] { f.session.Start(direct.base() + "/index.html"); });
+  f.session.WaitForRun();
+  ASSERT_EQ(proxy.connections(), 1);
+  f.hensu.SetConnection({"", "", std::to_string(proxy.port())});
+  f.ui.call([&] { f.session.Start(direct.base() + "/index.html"); });
+  f.session.WaitForRun();
+  EXPECT_EQ(proxy.connections(), 1);
+  EXPECT_EQ(direct.connections(), 1);
+  f.ui.call([&] { EXPECT_EQ(f.lists.ListBox3.Lines(), Lines{direct.base() + "/d.jpg"}); });
+}
+
+}  // namespace
+}  // namespace tramo

@@ -3,11 +3,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <fstream>
 
 #include "http/ScriptedServer.h"
 #include "support/ExternalServer.h"
+#include "support/NameServer.h"
 
 namespace tramo::http {
 namespace {
@@ -108,7 +110,38 @@ TEST(HttpClient, NonNumericPortIsConversionError) {
   EXPECT_TRUE(r.events.empty());
 }
 
-TEST(HttpClient, RedirectAcrossHostsCarriesCookie) {
+// A cookie set by a redirection goes with the rest of that chain, to the
+// host that set it, and with nothing after it.
+TEST(HttpClient, RedirectCookieStaysWithinItsChain) {
+  ScriptedServer server(
+      {Reply("HTTP/1.0 302 Found\r\nSet-Cookie: id=42\r\nLocation: /final.html\r\n\r\nmoved"),
+       Reply("HTTP/1.0 200 OK\r\n\r\nfinal body")});
+  Recorded r;
+  r.http.Get(server.base() + "/start.html");
+  r.http.Get(server.base() + "/later.html");
+  const std::vector<std::string> requests = server.requests();
+  ASSERT_EQ(requests.size(), 3u);
+  EXPECT_EQ(requests[1],
+            "GET /final.html HTTP/1.0\r\n"
+            "Host: 127.0.0.1\r\n"
+            "Accept: www/source, text/html, video/mpeg, image/jpeg, image/x-tiff\r\n"
+            "Accept: image/x-rgb, image/x-xbm, image/gif, */*, application/postscript\r\n"
+            "Cookie: id=42\r\n"
+            "Content-type: application/x-www-form-urlencoded\r\n"
+            "\r\n");
+  EXPECT_EQ(requests[2],
+            "GET /later.html HTTP/1.0\r\n"
+            "Host: 127.0.0.1\r\n"
+            "Accept: www/source, text/html, video/mpeg, image/jpeg, image/x-tiff\r\n"
+            "Accept: image/x-rgb, image/x-xbm, image/gif, */*, application/postscript\r\n"
+            "Content-type: application/x-www-form-urlencoded\r\n"
+            "\r\n");
+  EXPECT_EQ(r.http.Body, "final body");
+  EXPECT_EQ(std::count(r.events.begin(), r.events.end(), "Success"), 2);
+  EXPECT_EQ(std::count(r.events.begin(), r.events.end(), "Redirect"), 1);
+}
+
+TEST(HttpClient, RedirectCookieNotSentToAnotherHost) {
   ScriptedServer second({Reply("HTTP/1.0 200 OK\r\n\r\nfinal body")});
   ScriptedServer first(
       {Reply("HTTP/1.0 302 Found\r\nSet-Cookie: id=42\r\nLocation: http://localhost:" +
@@ -120,14 +153,51 @@ TEST(HttpClient, RedirectAcrossHostsCarriesCookie) {
             "Host: localhost\r\n"
             "Accept: www/source, text/html, video/mpeg, image/jpeg, image/x-tiff\r\n"
             "Accept: image/x-rgb, image/x-xbm, image/gif, */*, application/postscript\r\n"
-            "Cookie: id=42\r\n"
             "Content-type: application/x-www-form-urlencoded\r\n"
             "\r\n");
   EXPECT_EQ(r.http.Body, "final body");
-  EXPECT_EQ(r.http.HeaderInfo.Cookie, "id=42");
-  EXPECT_EQ(std::count(r.events.begin(), r.events.end(), "Success"), 1);
-  EXPECT_EQ(std::count(r.events.begin(), r.events.end(), "Redirect"), 1);
 }
+
+// A zero byte or a bare CR in a cookie would cut the next request short or
+// split a header line: such a cookie is not kept.
+TEST(HttpClient, RedirectCookieWithControlByteNotKept) {
+  ScriptedServer server({Reply(std::string("HTTP/1.0 302 Found\r\nSet-Cookie: a=\0b\rc\r\n", 40) +
+                               "Location: /final.html\r\n\r\n"),
+                         Reply("HTTP/1.0 200 OK\r\n\r\nfinal body")});
+  Recorded r;
+  r.http.Get(server.base() + "/start.html");
+  EXPECT_EQ(server.requests().at(1),
+            "GET /final.html HTTP/1.0\r\n"
+            "Host: 127.0.0.1\r\n"
+            "Accept: www/source, text/html, video/mpeg, image/jpeg, image/x-tiff\r\n"
+            "Accept: image/x-rgb, image/x-xbm, image/gif, */*, application/postscript\r\n"
+            "Content-type: application/x-www-form-urlencoded\r\n"
+            "\r\n");
+  EXPECT_EQ(r.http.Body, "final body");
+}
+
+struct StatusCase {
+  const char* name;
+  std::string statusLine;
+  int code;
+};
+void PrintTo(const StatusCase& c, std::ostream* os) { *os << c.name; }
+
+class StatusLine : public ::testing::TestWithParam<StatusCase> {};
+TEST_P(StatusLine, CodeIsDecimalDigitsOnly) {
+  ScriptedServer server({Reply(GetParam().statusLine + "\r\n\r\n")});
+  Recorded r;
+  r.http.Get(server.base() + "/");
+  EXPECT_EQ(r.http.ReplyCode, GetParam().code);
+}
+INSTANTIATE_TEST_SUITE_P(Table, StatusLine,
+                         ::testing::Values(StatusCase{"Plain", "HTTP/1.0 404 Not Found", 404},
+                                           StatusCase{"NoReason", "HTTP/1.0 404", 404},
+                                           StatusCase{"HexIsNotACode", "HTTP/1.0 0x194 X", 0},
+                                           StatusCase{"SignIsNotACode", "HTTP/1.0 +404 X", 0},
+                                           StatusCase{"TooLargeIsNotACode", "HTTP/1.0 99999 X", 0},
+                                           StatusCase{"Empty", "HTTP/1.0  404", 0}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST(HttpClient, LocationWithoutSlashGoesToCurrentHost) {
   ScriptedServer server({Reply("HTTP/1.0 302 Found\r\nLocation: next.html\r\n\r\n")});
@@ -251,9 +321,10 @@ TEST(HttpClient, RefusedAndUnknownHostTexts) {
   } catch (const ESockError& e) {
     EXPECT_STREQ(e.what(), "Connection Failed");
   }
-  r.http.TimeOut = 0;  // a resolver that answers slowly must not turn this into a time-out
+  tramo::testing::NameServer names(tramo::testing::NameServer::Mode::kNotFound);
+  tramo::testing::NameServerOverride use(names.Address());
   try {
-    r.http.Get("http://no-such-host.invalid/");
+    r.http.Get("http://no-such-host.test/");
     FAIL();
   } catch (const ESockError& e) {
     EXPECT_STREQ(e.what(), "Null Remote Address");
@@ -301,8 +372,25 @@ INSTANTIATE_TEST_SUITE_P(
         RedirectCase{"Permanent", "HTTP/1.0 308 Permanent Redirect\r\nLocation: /b\r\n\r\n", 2},
         RedirectCase{"NotModifiedIsFinal", "HTTP/1.0 304 Not Modified\r\n\r\n", 1},
         RedirectCase{"SeeOtherWithoutLocation", "HTTP/1.0 303 See Other\r\n\r\n", 1},
+        RedirectCase{"FoundWithoutLocation", "HTTP/1.0 302 Found\r\n\r\n", 1},
+        RedirectCase{"ChoicesWithoutLocation", "HTTP/1.0 300 Multiple Choices\r\n\r\n", 1},
         RedirectCase{"UnknownThreeHundred", "HTTP/1.0 399 Odd\r\nLocation: /b\r\n\r\n", 1}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// A redirection without a Location must not go to the one an earlier
+// response named, perhaps on another page or in an earlier run.
+TEST(HttpClient, RedirectWithoutLocationNeverUsesAStaleOne) {
+  ScriptedServer stale({Reply("HTTP/1.0 200 OK\r\n\r\nstale")});
+  ScriptedServer server({Reply("HTTP/1.0 302 Found\r\nLocation: " + stale.base() + "/old\r\n\r\n"),
+                         Reply("HTTP/1.0 302 Found\r\n\r\nno location")});
+  Recorded r;
+  r.http.Get(server.base() + "/first");
+  ASSERT_EQ(stale.connections(), 1);
+  r.http.Get(server.base() + "/second");
+  EXPECT_EQ(stale.connections(), 1);
+  EXPECT_EQ(r.http.ReplyCode, 302);
+  EXPECT_EQ(r.http.Body, "no location");
+}
 
 TEST(HttpClient, BodyIsCappedAt64MiB) {
   const std::string chunk(1 << 20, 'z');

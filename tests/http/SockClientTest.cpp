@@ -276,6 +276,14 @@ TEST(SockClient, StatusTextsShownAtLevelEight) {
   EXPECT_NE(std::find(seen.begin(), seen.end(), "Request Close Socket"), seen.end());
 }
 
+// Ten digits overflow an int; the reply code keeps the low 16 bits.
+TEST(SockClient, TransactionReplyCodeOfTenDigits) {
+  ScriptedServer server({{Send("4294967295 big\r\n"), Sleep(5000)}});
+  auto connected = ConnectedTo(server, 5000);
+  EXPECT_EQ(connected->Transaction("HELLO"), "4294967295 big\r\n");
+  EXPECT_EQ(connected->ReplyCode, -1);
+}
+
 TEST(SockClient, ResetDuringReadRaisesLookedUpText) {
   ScriptedServer server({{Send("partial"), Sleep(50), Reset()}});
   auto connected = ConnectedTo(server, 5000);
