@@ -144,7 +144,10 @@ void LinkScanner::AnalysePage(std::string_view pageUrl, std::string_view pageTex
   HoldChar = 0;
   TextLen = pageText.size();
   BaseDir_ = SetBaseDir(pageUrl);
+  nextCancelCheck_ = 0;
+  cancelled_ = false;
   for (;;) {
+    if (Cancelled()) return;
     if (HoldChar == 0) {
       // Text outside tags only looks for "<": jump to the next one.
       const void* found = std::memchr(PageText.data() + ReadPos, '<', TextLen - ReadPos);
@@ -389,7 +392,15 @@ void LinkScanner::TakeValue() {
   if (NextToken() == -1) return;
   // A value with a fragment part is discarded, not shortened.
   if (CurToken_.find('#') != std::string::npos) return;
+  if (Cancelled()) return;
   router_.RouteLink(ResolveLink(BaseDir_, CurToken_));
+}
+
+bool LinkScanner::Cancelled() {
+  if (cancel_ == nullptr || cancelled_ || ReadPos < nextCancelCheck_) return cancelled_;
+  nextCancelCheck_ = ReadPos + kCancelCheckBytes;
+  cancelled_ = cancel_->load(std::memory_order_relaxed);
+  return cancelled_;
 }
 
 }  // namespace tramo::analysis

@@ -13,6 +13,7 @@
 // Nested "<" levels are counted, not recursed into, so any page scans with
 // constant stack.
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -34,6 +35,10 @@ class LinkScanner {
   // The tag shortcut changes speed only; the fuzzer compares both ways.
   void SetTagShortcut(bool enabled) { tagShortcut_ = enabled; }
   const std::string& CurToken() const { return CurToken_; }
+  // A flag that, once set, ends the scan within the next 64 KiB read and
+  // routes no further link (closing the program while a huge page is
+  // analysed). Read from this thread; set from any. Null: never.
+  void SetCancelFlag(const std::atomic<bool>* cancel) { cancel_ = cancel; }
 
  private:
   int NextChar();
@@ -48,6 +53,8 @@ class LinkScanner {
   // Passes over a tag that the token reader would end at its ">" having
   // taken nothing, leaving the same state; false (nothing read) otherwise.
   bool SkipPlainTag();
+  // True once the cancel flag was seen set; looks at it every kCancelCheckBytes.
+  bool Cancelled();
 
   LinkRouter& router_;
   std::string_view PageText;
@@ -59,6 +66,10 @@ class LinkScanner {
   std::string CurToken_;
   std::string BaseDir_;
   bool tagShortcut_ = true;
+  static constexpr size_t kCancelCheckBytes = 64u << 10;
+  const std::atomic<bool>* cancel_ = nullptr;
+  size_t nextCancelCheck_ = 0;
+  bool cancelled_ = false;
 };
 
 }  // namespace tramo::analysis

@@ -50,6 +50,11 @@ void CliView::ShowOverflowNotice(const std::string& text) {
   std::fprintf(stderr, "%s\n", text.c_str());
 }
 
+void CliView::ShowNextLevelNotice(const std::string& text) {
+  FinishLine();
+  std::fprintf(stderr, "%s\n", text.c_str());
+}
+
 void CliView::CrawlEnded() {
   if (!quiet_ && terminal_) Draw(true);
   FinishLine();

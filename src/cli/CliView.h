@@ -31,6 +31,7 @@ class CliView final : public crawl::CrawlView {
   void SetWorkerProgress(int, int) override {}
   void SetWorkerProgressMax(int, int) override {}
   void ShowOverflowNotice(const std::string& text) override;
+  void ShowNextLevelNotice(const std::string& text) override;
   void CrawlEnded() override;
 
   // Readable once the crawl has ended.

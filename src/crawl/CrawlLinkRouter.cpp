@@ -16,6 +16,10 @@ bool IsForbidden(const SharedList& forbidden, std::string_view address) {
   return false;
 }
 
+std::string NextLevelNoticeText(int32_t limit) {
+  return "次の階層のＵＲＬが " + std::to_string(limit) + "行に達しました、これ以上は追加しません。";
+}
+
 void CrawlLinkRouter::RouteLink(const std::string& address) {
   const analysis::Route route = analysis::ClassifyLink(address, ctx_.hensu.Extensions());
   if (!route.analysis && !route.nextLevel) return;
@@ -29,6 +33,14 @@ void CrawlLinkRouter::AddNextLevel() {
   const bool hasForbidden = lists.ListBox2.Count() > 0;
   if (hasForbidden && IsForbidden(lists.ListBox2, LinkUrl)) return;
   if (lists.AnserList.Find(LinkUrl) != -1) return;
+  // A hostile page of millions of distinct links must not fill memory, nor
+  // make a level of millions of fetches.
+  if (lists.AnserList.Count() >= ctx_.hensu.NextListLimit) {
+    if (ctx_.hensu.NextCut.exchange(1) == 0) {
+      ctx_.view.ShowNextLevelNotice(NextLevelNoticeText(ctx_.hensu.NextListLimit));
+    }
+    return;
+  }
   lists.AnserList.Add(LinkUrl);
   lists.AnserList.Refresh();
   ctx_.hensu.NextCount += 1;

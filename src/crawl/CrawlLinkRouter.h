@@ -10,6 +10,7 @@
 // user-interface thread through UiThread::call, one at a time, while the
 // worker waits. The option flags are read as each address is routed.
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -30,6 +31,9 @@ class CrawlLinkRouter final : public analysis::LinkRouter {
   CrawlContext ctx_;
   std::string LinkUrl;  // read by the additions on the UI thread while the worker waits
 };
+
+// The notice shown once a run when the next-level list is full.
+std::string NextLevelNoticeText(int32_t limit);
 
 // True when some non-empty entry of `forbidden` occurs in `address`, byte for byte.
 // REQUIRES: called on the user-interface thread.

@@ -54,6 +54,7 @@ void CrawlSession::ResetRunCounters() {
   ctx_.hensu.LevelCount = 0;
   ctx_.hensu.StopFlag = 0;
   ctx_.hensu.NextCount = 0;
+  ctx_.hensu.NextCut = 0;
   ctx_.view.SetNextCountText("0");
   ctx_.view.SetLevelText(std::to_string(ctx_.hensu.LevelCount));
   ctx_.hensu.RunFlag = 1;

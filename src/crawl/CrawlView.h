@@ -25,6 +25,9 @@ class CrawlView {
   virtual void SetWorkerProgressMax(int row, int maximum) = 0;
   // Shows Form2 with its notice text, without waiting for it to close.
   virtual void ShowOverflowNotice(const std::string& text) = 0;
+  // Says, once a run, that the next-level list is full and further pages
+  // found are not added; does not wait.
+  virtual void ShowNextLevelNotice(const std::string& text) = 0;
   // The controller's last step: stop Timer1, MarqueeFrame := 0, ShowMarquee.
   virtual void CrawlEnded() = 0;
 };
@@ -40,6 +43,7 @@ class NullCrawlView : public CrawlView {
   void SetWorkerProgress(int, int) override {}
   void SetWorkerProgressMax(int, int) override {}
   void ShowOverflowNotice(const std::string&) override {}
+  void ShowNextLevelNotice(const std::string&) override {}
   void CrawlEnded() override {}
 };
 

@@ -54,6 +54,11 @@ class Hensu {
   std::atomic<int32_t> LevelCount{0};
   std::atomic<int32_t> NextCount{0};
   std::atomic<int32_t> ListLimit{20000};
+  // The next-level list holds at most this many lines; NextCut is set (by
+  // the routing, on the UI thread) once a page was left out for it, and
+  // cleared by Start and ReStart.
+  std::atomic<int32_t> NextListLimit{1000000};
+  std::atomic<int32_t> NextCut{0};
   std::atomic<int32_t> MaxLevel{3};
   std::atomic<int32_t> TimeOutSec{120};
 

@@ -18,7 +18,10 @@ ThttpDown::ThttpDown(http::THttpClient& client, CrawlContext ctx,
       ctx_(ctx),
       storedPage_(storedPage),
       router_(ctx),
-      scanner_(router_) {}
+      scanner_(router_) {
+  // Closing cancels the client for good; the analysis of a huge page stops too.
+  scanner_.SetCancelFlag(&Http.CancelRequested);
+}
 
 ThttpDown::~ThttpDown() { WaitFor(); }
 

@@ -50,11 +50,15 @@ void TMainLoop::Execute() {
 }
 
 void TMainLoop::Finish() {
-  ctx_.hensu.RunFlag = 0;
   ctx_.ui.call([this] { ClearWorkerDisplay(); });
   for (int n = 1; n <= kWorkers; ++n) Worker(n).PageUrl.clear();
   for (int n = 1; n <= kWorkers; ++n) Worker(n).Resume();
-  ctx_.ui.call([this] { ctx_.view.CrawlEnded(); });
+  // RunFlag clears in the same step as the end is shown, so a Start can
+  // never come in between and receive this run's end.
+  ctx_.ui.call([this] {
+    ctx_.hensu.RunFlag = 0;
+    ctx_.view.CrawlEnded();
+  });
   // The workers make one last pass over their clients; the run is over when they have.
   for (int n = 1; n <= kWorkers; ++n) Worker(n).WaitFor();
 }

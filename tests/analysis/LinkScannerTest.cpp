@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <vector>
 
 #include "analysis/LinkRouting.h"
@@ -105,6 +106,39 @@ TEST(LinkScanner, TenMillionOpenAnglesScanWithConstantStack) {
   page += "<img src='deep.jpg'>";
   scanner.AnalysePage("http://host/b/c.html", page);
   EXPECT_EQ(router.addresses, std::vector<std::string>{kB + "deep.jpg"});
+}
+
+}  // namespace
+}  // namespace tramo::analysis
+
+namespace tramo::analysis {
+namespace {
+
+// Closing the program while a huge page is analysed: once the flag is set
+// the scan routes nothing more within the next 64 KiB it reads.
+TEST(LinkScanner, CancelFlagEndsTheScan) {
+  std::string page;
+  for (int i = 0; i < 100000; ++i) page += "<a href=" + std::to_string(i) + ".html>";
+  std::atomic<bool> cancel{false};
+  struct CancellingRouter : LinkRouter {
+    explicit CancellingRouter(std::atomic<bool>& flag) : flag(flag) {}
+    void RouteLink(const std::string&) override {
+      if (++routed == 100) flag = true;
+    }
+    std::atomic<bool>& flag;
+    int routed = 0;
+  } router(cancel);
+  LinkScanner scanner(router);
+  scanner.SetCancelFlag(&cancel);
+  scanner.AnalysePage("http://host/b/c.html", page);
+  EXPECT_GE(router.routed, 100);
+  EXPECT_LT(router.routed, 100 + 65536 / 15);  // no more than one check's worth of bytes
+
+  // The next page starts afresh, and the flag alone decides.
+  cancel = false;
+  router.routed = 0;
+  scanner.AnalysePage("http://host/b/c.html", "<a href=1.html><a href=2.html>");
+  EXPECT_EQ(router.routed, 2);
 }
 
 }  // namespace

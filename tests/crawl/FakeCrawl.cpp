@@ -39,6 +39,16 @@ void PageGate::WaitBlocked(size_t count) {
   while (blocked_ < count) changed_.wait(lock);
 }
 
+void RecordingView::SetWorkerStatus(int row, const std::string& text) {
+  status[row] = text;
+  if (hensu != nullptr && text.empty()) runFlagWhenCleared.push_back(hensu->RunFlag.load());
+}
+
+void RecordingView::CrawlEnded() {
+  ++ended;
+  if (hensu != nullptr) runFlagAtEnd = hensu->RunFlag.load();
+}
+
 void RecordingView::SetWorkerAddress(int row, const std::string& text) {
   if (!text.empty()) dispatched.emplace_back(row, text.substr(1));
 }

@@ -52,13 +52,17 @@ class RecordingView : public NullCrawlView {
   void SetLevelText(const std::string& text) override { levels.push_back(text); }
   void SetNextCountText(const std::string& text) override { nextCount = text; }
   void SetWorkerAddress(int row, const std::string& text) override;
-  void SetWorkerStatus(int row, const std::string& text) override { status[row] = text; }
-  void CrawlEnded() override { ++ended; }
+  void SetWorkerStatus(int row, const std::string& text) override;
+  void CrawlEnded() override;
   std::vector<std::string> levels;
   std::string nextCount;
   std::map<int, std::string> status;
   std::vector<std::pair<int, std::string>> dispatched;  // row, address
   int ended = 0;
+  // When set, RunFlag as each row is cleared at the end, and as the end is shown.
+  const Hensu* hensu = nullptr;
+  std::vector<int> runFlagWhenCleared;
+  int runFlagAtEnd = -1;
 };
 
 class FakeWorker final : public CrawlWorker {

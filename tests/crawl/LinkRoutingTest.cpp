@@ -175,3 +175,32 @@ TEST(AnalysisListGuard, NoticeTextHasNoDigitGrouping) {
 
 }  // namespace
 }  // namespace tramo::crawl
+
+namespace tramo::crawl {
+namespace {
+
+// The next-level list has a bound; the first page left out says so once.
+TEST(LinkRouting, NextLevelListIsBounded) {
+  Lists l;
+  struct View : NoticeView {
+    void ShowNextLevelNotice(const std::string& text) override { seen.push_back(text); }
+    std::vector<std::string> seen;
+  };
+  View view;
+  CrawlContext ctx{l.hensu, l.lists, l.ui, view};
+  CrawlLinkRouter router(ctx);
+  l.hensu.NextListLimit = 3;
+  for (const char* page : {"a.html", "b.html", "c.html", "d.html", "e.html", "a.html"}) {
+    router.RouteLink(std::string("http://h/") + page);
+  }
+  EXPECT_EQ(l.lists.AnserList.Lines(),
+            (std::vector<std::string>{"http://h/a.html", "http://h/b.html", "http://h/c.html"}));
+  EXPECT_EQ(view.seen, std::vector<std::string>{
+                           "次の階層のＵＲＬが 3行に達しました、これ以上は追加しません。"});
+  EXPECT_EQ(l.hensu.NextCut.load(), 1);
+  router.RouteLink("http://h/x.jpg");  // files are not held back by it
+  EXPECT_EQ(l.lists.ListBox3.Count(), 1);
+}
+
+}  // namespace
+}  // namespace tramo::crawl

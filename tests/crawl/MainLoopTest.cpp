@@ -239,3 +239,23 @@ TEST(MainLoop, ConsecutiveRunsReuseTheFrontEnd) {
 
 }  // namespace
 }  // namespace tramo::crawl
+
+namespace tramo::crawl {
+namespace {
+
+// A Start is refused while RunFlag is 1, so RunFlag must stay 1 until the
+// run's last display step, which shows the end: a Start can then never
+// come between the end of a run and its CrawlEnded.
+TEST(MainLoop, RunFlagClearsWithTheEndOfTheRun) {
+  testing::FakeCrawl crawl;
+  crawl.view.hensu = &crawl.hensu;
+  crawl.site["http://h/a.html"] = {};
+  crawl.Start("http://h/a.html");
+  crawl.WaitEnd();
+  EXPECT_EQ(crawl.view.runFlagWhenCleared, std::vector<int>(kWorkers, 1));
+  EXPECT_EQ(crawl.view.runFlagAtEnd, 0);
+  EXPECT_EQ(crawl.view.ended, 1);
+}
+
+}  // namespace
+}  // namespace tramo::crawl
