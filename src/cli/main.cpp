@@ -40,7 +40,9 @@ bool WriteList(const std::vector<std::string>& lines, const std::string& path) {
       std::fwrite(line.data(), 1, line.size(), stdout);
       std::fputc('\n', stdout);
     }
-    return std::fflush(stdout) == 0;
+    if (std::fflush(stdout) == 0) return true;
+    std::fprintf(stderr, "tramo-cli: cannot write standard output: %s\n", std::strerror(errno));
+    return false;
   }
   const std::string error = crawl::WriteListFile(path, lines, crawl::LineEnd::kCrLf);
   if (!error.empty())
@@ -51,6 +53,8 @@ bool WriteList(const std::vector<std::string>& lines, const std::string& path) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // A closed pipe is an output error to report, not a reason to die.
+  ::signal(SIGPIPE, SIG_IGN);
   // Signals are taken by the main thread's poll; every thread inherits the mask.
   sigset_t signals;
   sigemptyset(&signals);
@@ -134,8 +138,10 @@ int main(int argc, char** argv) {
     next = lists.AnserList.Lines();
     waiting = lists.AnaList.Lines();
   });
-  bool written = WriteList(analysis, options.output);
+  // Files first: a closed standard output must not cost the other lists.
+  bool written = true;
   if (!options.next.empty()) written = WriteList(next, options.next) && written;
   if (!options.waiting.empty()) written = WriteList(waiting, options.waiting) && written;
+  written = WriteList(analysis, options.output) && written;
   return written ? 0 : 1;
 }

@@ -16,6 +16,7 @@
 #include "http/ScriptedServer.h"
 #include "platform/LockedUiThread.h"
 #include "support/ExternalServer.h"
+#include "support/NameServer.h"
 
 namespace tramo {
 namespace {
@@ -336,6 +337,89 @@ TEST(CrawlSession, EmptiedProxyOptionClearsTheProxy) {
   EXPECT_EQ(proxy.connections(), 1);
   EXPECT_EQ(direct.connections(), 1);
   f.ui.call([&] { EXPECT_EQ(f.lists.ListBox3.Lines(), Lines{direct.base() + "/d.jpg"}); });
+}
+
+}  // namespace
+}  // namespace tramo
+
+namespace tramo {
+namespace {
+
+using testing::NameServer;
+using testing::NameServerOverride;
+
+// A name server that never answers holds neither Ctrl-C nor the end of the
+// program: the lookup is cancelled with everything else.
+TEST(CliCrawl, InterruptDuringSilentLookupEndsAtOnce) {
+  NameServer names(NameServer::Mode::kSilent);
+  NameServerOverride use(names.Address());
+  TempDir out;
+  std::atomic<pid_t> child{-1};
+  std::chrono::steady_clock::time_point interrupted;
+  std::thread interrupter([&] {
+    names.WaitQueries(1);
+    interrupted = std::chrono::steady_clock::now();
+    ::kill(child.load(), SIGINT);
+  });
+  const ProgramResult r =
+      Cli({"-q", "--waiting", out.path() + "/waiting.txt", "http://never.answers.test/"},
+          [&](pid_t pid) { child = pid; });
+  const auto ended = std::chrono::steady_clock::now();
+  interrupter.join();
+  EXPECT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_LT(ended - interrupted, std::chrono::seconds(1));
+  EXPECT_TRUE(std::ifstream(out.path() + "/waiting.txt").good());
+}
+
+TEST(CrawlSession, DestructionDuringSilentLookupEndsAtOnce) {
+  NameServer names(NameServer::Mode::kSilent);
+  NameServerOverride use(names.Address());
+  auto f = std::make_unique<Front<CountingView>>();
+  f->ui.call([&] { f->session.Start("http://never.answers.test/"); });
+  names.WaitQueries(1);
+  const auto start = std::chrono::steady_clock::now();
+  f.reset();
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1));
+}
+
+// Closing while a huge page is analysed stops the analysis too, while Stop
+// alone lets the page in hand finish.
+TEST(CrawlSession, CancelStopsAnalysisOfHugePage) {
+  std::string page;
+  constexpr int kLinks = 200000;
+  for (int i = 0; i < kLinks; ++i) page += "<a href=p" + std::to_string(i) + ".html>";
+  class CancellingView : public CountingView {
+   public:
+    void SetNextCountText(const std::string& text) override {
+      if (text == "1000" && cancel) cancel();
+    }
+    std::function<void()> cancel;
+  };
+  Front<CancellingView> f;
+  f.view.cancel = [&] {
+    f.session.RequestStop();
+    f.session.CancelFetches();
+  };
+  f.ui.call([&] { f.session.Start("http://h/index.html", &page); });
+  f.session.WaitForRun();
+  f.ui.call([&] {
+    EXPECT_GE(f.lists.AnserList.Count(), 1000);
+    EXPECT_LT(f.lists.AnserList.Count(), 1000 + 65536 / 16);
+    EXPECT_EQ(f.view.ended, 1);
+  });
+}
+
+// A closed standard output is an output error, after the list files.
+TEST(CliCrawl, ClosedStandardOutputIsAnErrorAfterTheFiles) {
+  TempDir dir;
+  dir.Write("page.html", "<img src=a.jpg><a href=b.html>");
+  const ProgramResult r =
+      RunProgram({"/bin/sh", "-c", "exec \"$0\" \"$@\" >&-", TRAMO_CLI_PATH, "-q", "--next",
+                  dir.path() + "/next.txt", "--page", dir.path() + "/page.html", "--page-url",
+                  "http://h/index.html"});
+  EXPECT_EQ(r.exitCode, 1);
+  EXPECT_NE(r.err.find("standard output"), std::string::npos) << r.err;
+  EXPECT_EQ(dir.Read("next.txt"), "http://h/b.html\r\n");
 }
 
 }  // namespace
