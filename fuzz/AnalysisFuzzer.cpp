@@ -67,7 +67,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string address = "http://" + std::string(page.substr(0, 64));
   std::string path = "C:\\" + address.substr(7);
   for (char& c : path) c = c == '/' ? '\\' : c;
-  std::string expanded = "http://" + analysis::ExpandFullPath(path).substr(3);
+  std::string expanded = "http://" + analysis::ExpandFullPath(path, 1).substr(3);
   for (size_t i = 7; i < expanded.size(); ++i)
     expanded[i] = expanded[i] == '\\' ? '/' : expanded[i];
   if (analysis::NormaliseUrl(address) != expanded) __builtin_trap();

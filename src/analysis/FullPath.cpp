@@ -5,7 +5,7 @@
 
 namespace tramo::analysis {
 
-std::string ExpandFullPath(std::string_view path) {
+std::string ExpandFullPath(std::string_view path, size_t pinnedSegments) {
   constexpr std::string_view kRoot = "C:\\";
   const std::string_view rest = path.substr(kRoot.size());
   const bool endsInSeparator = rest.empty() || rest.back() == '\\';
@@ -19,7 +19,7 @@ std::string ExpandFullPath(std::string_view path) {
     start = end + 1;
     if (segment.empty() || segment == ".") continue;
     if (segment == "..") {
-      if (!segments.empty()) segments.pop_back();
+      if (segments.size() > pinnedSegments) segments.pop_back();
       continue;
     }
     if (segment.size() >= 2 && segment.back() == '.' && segment[segment.size() - 2] != '.') {

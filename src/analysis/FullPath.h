@@ -7,7 +7,9 @@
 // segment before it (and simply vanishes at the root); a segment ending in a
 // single "." loses it; unless the path ends in "\", the dots and spaces at its
 // very end go. Every other byte, letter case included, stays. Segments of
-// three or more dots and device names are ordinary names. Pure; any thread.
+// three or more dots and device names are ordinary names. The first
+// `pinnedSegments` segments are never removed by a ".." (for an address,
+// its host). Pure; any thread.
 
 #include <string>
 #include <string_view>
@@ -15,6 +17,6 @@
 namespace tramo::analysis {
 
 // REQUIRES: `path` begins with the three bytes "C:\".
-std::string ExpandFullPath(std::string_view path);
+std::string ExpandFullPath(std::string_view path, size_t pinnedSegments = 0);
 
 }  // namespace tramo::analysis

@@ -393,7 +393,24 @@ void LinkScanner::TakeValue() {
   // A value with a fragment part is discarded, not shortened.
   if (CurToken_.find('#') != std::string::npos) return;
   if (Cancelled()) return;
-  router_.RouteLink(ResolveLink(BaseDir_, CurToken_));
+  // As browsers do: TAB, CR and LF vanish from a value, and a value with any
+  // other control byte is dropped, so no value becomes two lines of a list
+  // or reaches a terminal as an escape sequence.
+  std::string_view value = CurToken_;
+  std::string cleaned;
+  if (value.find_first_of("\t\r\n") != std::string_view::npos) {
+    cleaned.reserve(value.size());
+    for (const char c : value) {
+      if (c != '\t' && c != '\r' && c != '\n') cleaned += c;
+    }
+    value = cleaned;
+  }
+  for (const char c : value) {
+    const auto b = static_cast<unsigned char>(c);
+    if (b < 0x20 || b == 0x7F) return;
+  }
+  if (std::optional<std::string> address = ResolveLink(BaseDir_, value))
+    router_.RouteLink(*address);
 }
 
 bool LinkScanner::Cancelled() {

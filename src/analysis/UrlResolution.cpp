@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "analysis/UrlResolution.h"
 
+#include <algorithm>
+
 #include "analysis/FullPath.h"
 #include "platform/AsciiCase.h"
 
@@ -34,24 +36,52 @@ std::string_view LastExtension(std::string_view address) {
   return {};
 }
 
+namespace {
+// Where the path of an "http://" address begins: the first "/" after the
+// host, or the end. Other addresses have no host to skip.
+size_t PathStart(std::string_view address) {
+  if (!platform::StartsWithAsciiUpper(address, "HTTP://")) return 0;
+  const size_t slash = address.find('/', 7);
+  return slash == std::string_view::npos ? address.size() : slash;
+}
+}  // namespace
+
 std::string SetBaseDir(std::string_view pageUrl) {
-  // The markers are searched with one trailing "/" left off, over the whole
-  // address: the first one, even in the host name, decides.
+  // The markers are searched with one trailing "/" left off, after the host:
+  // the first one decides.
   const std::string_view upper = StripTrailingSlash(pageUrl);
-  const size_t htm = FindUpper(upper, ".HTM");
-  const size_t xml = FindUpper(upper, ".XML");
+  const size_t from = std::min(PathStart(pageUrl), upper.size());
+  const std::string_view path = upper.substr(from);
+  size_t htm = FindUpper(path, ".HTM");
+  size_t xml = FindUpper(path, ".XML");
   std::string base;
   if (htm == std::string_view::npos && xml == std::string_view::npos) {
     base = pageUrl;
   } else {
-    const size_t from = htm != std::string_view::npos ? htm : xml;
-    const size_t slash = pageUrl.substr(0, from + 1).rfind('/');
+    const size_t marker = from + (htm != std::string_view::npos ? htm : xml);
+    const size_t slash = pageUrl.substr(0, marker + 1).rfind('/');
     // An address with no "/" before its marker has no directory; keep it whole.
     base = slash == std::string_view::npos ? std::string(pageUrl)
                                            : std::string(pageUrl.substr(0, slash + 1));
   }
   if (base.empty() || base.back() != '/') base += '/';
   return base;
+}
+
+namespace {
+// ASCII only, whatever locale the program runs in.
+bool IsAsciiLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
+bool IsAsciiDigit(char c) { return c >= '0' && c <= '9'; }
+}  // namespace
+
+bool HasOtherScheme(std::string_view value) {
+  if (value.empty() || !IsAsciiLetter(value[0])) return false;
+  for (size_t i = 1; i < value.size(); ++i) {
+    const char c = value[i];
+    if (c == ':') return !platform::EqualsAsciiUpper(value.substr(0, i), "HTTP");
+    if (!IsAsciiLetter(c) && !IsAsciiDigit(c) && c != '+' && c != '-' && c != '.') return false;
+  }
+  return false;
 }
 
 namespace {
@@ -74,13 +104,21 @@ bool AlreadyExpanded(std::string_view path) {
 }
 }  // namespace
 
-std::string ResolveLink(std::string_view baseDir, std::string_view value) {
+std::optional<std::string> ResolveLink(std::string_view baseDir, std::string_view value) {
   const bool absolute = platform::StartsWithAsciiUpper(value, "HTTP://");
   std::string address;
   if (absolute) {
     address = StripTrailingSlash(value);
+  } else if (HasOtherScheme(value)) {
+    return std::nullopt;  // mailto:, javascript:, ftp:, data:, https: name no page here
+  } else if (value.substr(0, 2) == "//") {
+    address = "http:";  // a network path names a server
+    address += StripTrailingSlash(value);
+  } else if (!value.empty() && value.front() == '/') {
+    // The server root of the page: its directory up to the host.
+    address = baseDir.substr(0, PathStart(baseDir));
+    address += StripTrailingSlash(value);
   } else {
-    if (!value.empty() && value.front() == '/') value.remove_prefix(1);
     address.reserve(baseDir.size() + value.size());
     address = baseDir;
     address += StripTrailingSlash(value);
@@ -108,7 +146,8 @@ std::string NormaliseUrl(std::string_view address) {
   for (char& c : path) {
     if (c == '/') c = '\\';
   }
-  std::string expanded = ExpandFullPath(path);
+  // The host is the first segment: ".." never takes it away.
+  std::string expanded = ExpandFullPath(path, 1);
   std::string out = "http://";
   out.append(expanded, 3);
   for (size_t i = 7; i < out.size(); ++i) {

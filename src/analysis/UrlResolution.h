@@ -3,11 +3,15 @@
 
 // Turning link values into absolute "http://" addresses, byte by byte.
 // The page's directory comes from its own address (SetBaseDir); a value is
-// joined to it, or taken whole when it starts with "http://" in any case,
-// and the path is then cleaned of ".", ".." and doubled separators by the
-// full-path rules of FullPath.h. Nothing is split into host, port or query:
-// the host is simply the first segment. Pure functions; any thread.
+// joined to it, to the page's server root when it begins with one "/", or
+// names a server when it begins with "//"; it is taken whole when it starts
+// with "http://" in any case, and dropped when it names another scheme
+// (mailto:, javascript:, ftp:, https:, ...). The path is then cleaned of
+// ".", ".." and doubled separators by the full-path rules of FullPath.h,
+// except that ".." never removes the host. Nothing is split into port or
+// query: the host is simply the first segment. Pure functions; any thread.
 
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -15,10 +19,14 @@ namespace tramo::analysis {
 
 // The directory of page address `pageUrl`, always ending in "/".
 std::string SetBaseDir(std::string_view pageUrl);
-// The absolute address of link value `value` on a page whose directory is `baseDir`.
-std::string ResolveLink(std::string_view baseDir, std::string_view value);
-// `address` (a seven-byte scheme part, then the path) with its path collapsed
-// and the scheme written "http://".
+// The absolute address of link value `value` on a page whose directory is
+// `baseDir`; empty when the value names a scheme other than http.
+std::optional<std::string> ResolveLink(std::string_view baseDir, std::string_view value);
+// True when `value` begins with a scheme ("x:" with x a letter, then letters,
+// digits, "+", "-" or "."), and that scheme is not http in any case.
+bool HasOtherScheme(std::string_view value);
+// `address` (a seven-byte scheme part, then the host and path) with its
+// path collapsed, the host kept, and the scheme written "http://".
 std::string NormaliseUrl(std::string_view address);
 
 std::string_view StripTrailingSlash(std::string_view text);

@@ -77,6 +77,17 @@ const ScanCase kScanCases[] = {
      "<body background=a.gif><form action=b.cgi><img dynsrc=c.avi><object codebase=d/>"
      "<x refresh=e.htm>",
      {kB + "a.gif", kB + "b.cgi", kB + "c.avi", kB + "d", kB + "e.htm"}},
+    {"TabAndLineBreaksLeaveValue",
+     "<img src='a\tb\r\n.jpg'><img src=\"c.jpg\n\">",
+     {kB + "ab.jpg", kB + "c.jpg"}},
+    {"LineBreakCannotAddALine", "<img src='x.jpg\n/pwn.jpg'>", {kB + "x.jpg/pwn.jpg"}},
+    {"EscapeByteDropsValue", "<img src='x\x1b[2J.jpg'><img src=y.jpg>", {kB + "y.jpg"}},
+    {"NulByteDropsValue", std::string("<img src='x\0.jpg'>", 19), {}},
+    {"DeleteByteDropsValue", "<img src='x\x7f.jpg'>", {}},
+    {"OtherSchemesDropped",
+     "<a href='mailto:a@b.com'><a href=javascript:go()><img src=//cdn/x.jpg>",
+     {"http://cdn/x.jpg"}},
+    {"ServerRootValue", "<img src=/img/x.jpg>", {"http://host/img/x.jpg"}},
 };
 
 INSTANTIATE_TEST_SUITE_P(Table, Scanner, ::testing::ValuesIn(kScanCases),

@@ -30,41 +30,58 @@ INSTANTIATE_TEST_SUITE_P(
                       Case{"XmlMarker", "http://host/Data.XML", "http://host/"},
                       Case{"XmlMarkerMidPath", "http://host/x.xml/y/z", "http://host/"},
                       Case{"FirstMarkerDecides", "http://host/old.html/new/", "http://host/"},
-                      Case{"MarkerInHostName", "http://my.html.host/a/b.html", "http://"},
+                      Case{"MarkerInHostNameIgnored", "http://my.html.host/a/b.html",
+                           "http://my.html.host/a/"},
+                      Case{"XmlInHostNameIgnored", "http://a.xml.host/", "http://a.xml.host/"},
+                      Case{"MarkerOnlyInHostName", "http://a.htm.host", "http://a.htm.host/"},
                       Case{"NoSlashBeforeMarker", "page.html", "page.html/"}),
     CaseName);
 
 class Resolve : public ::testing::TestWithParam<Case> {};
+// An empty expectation means the value is dropped.
 TEST_P(Resolve, FromDirectoryB) {
-  EXPECT_EQ(ResolveLink("http://host/b/", GetParam().input), GetParam().expected);
+  EXPECT_EQ(ResolveLink("http://host/b/", GetParam().input).value_or(""), GetParam().expected);
 }
 INSTANTIATE_TEST_SUITE_P(
     Table, Resolve,
-    ::testing::Values(Case{"Relative", "x.gif", "http://host/b/x.gif"},
-                      Case{"DotSlash", "./x.gif", "http://host/b/x.gif"},
-                      Case{"Parent", "../x.gif", "http://host/x.gif"},
-                      Case{"ParentRemovesHost", "../../x.gif", "http://x.gif"},
-                      Case{"ParentAtRootVanishes", "../../../../x.gif", "http://x.gif"},
-                      Case{"DotsInside", "a/./b/../c.gif", "http://host/b/a/c.gif"},
-                      Case{"LeadingSlashIsRelative", "/img/x.gif", "http://host/b/img/x.gif"},
-                      Case{"DoubleLeadingSlash", "//cdn/x.gif", "http://host/b/cdn/x.gif"},
-                      Case{"DoubledSeparator", "a//b.gif", "http://host/b/a/b.gif"},
-                      Case{"TrailingSlashDropped", "sub/", "http://host/b/sub"},
-                      Case{"LoneSlash", "/", "http://host/b/"},
-                      Case{"EmptyValue", "", "http://host/b/"},
-                      Case{"AbsoluteUpperScheme", "HTTP://Other/Dir/", "http://Other/Dir"},
-                      Case{"AbsoluteMixedScheme", "Http://Other", "http://Other"},
-                      Case{"AbsoluteWithParent", "http://other/a/../c.html", "http://other/c.html"},
-                      Case{"Backslash", "dir\\file.html", "http://host/b/dir/file.html"},
-                      Case{"TrailingDot", "x.html.", "http://host/b/x.html"},
-                      Case{"OtherSchemeIsRelative", "https://secure/x.html",
-                           "http://host/b/https:/secure/x.html"},
-                      Case{"QueryKept", "x.gif?v=1", "http://host/b/x.gif?v=1"},
-                      Case{"SpaceKept", "a b.jpg", "http://host/b/a b.jpg"},
-                      Case{"ThreeDotsIsAName", ".../x.gif", "http://host/b/.../x.gif"},
-                      Case{"DeviceNameIsAName", "con/nul.gif", "http://host/b/con/nul.gif"},
-                      Case{"SingleTrailingDotOfSegment", "a./x.gif", "http://host/b/a/x.gif"},
-                      Case{"TrailingDotsAndSpaces", "x.gif. .", "http://host/b/x.gif"}),
+    ::testing::Values(
+        Case{"Relative", "x.gif", "http://host/b/x.gif"},
+        Case{"DotSlash", "./x.gif", "http://host/b/x.gif"},
+        Case{"Parent", "../x.gif", "http://host/x.gif"},
+        Case{"ParentStopsAtHost", "../../x.gif", "http://host/x.gif"},
+        Case{"ParentsBeyondHostVanish", "../../../../x.gif", "http://host/x.gif"},
+        Case{"DotsInside", "a/./b/../c.gif", "http://host/b/a/c.gif"},
+        Case{"LeadingSlashIsServerRoot", "/img/x.gif", "http://host/img/x.gif"},
+        Case{"NetworkPathNamesServer", "//cdn/x.gif", "http://cdn/x.gif"},
+        Case{"NetworkPathServerOnly", "//cdn", "http://cdn"},
+        Case{"DoubledSeparator", "a//b.gif", "http://host/b/a/b.gif"},
+        Case{"TrailingSlashDropped", "sub/", "http://host/b/sub"},
+        Case{"LoneSlashIsServerRoot", "/", "http://host"},
+        Case{"ServerRootWithParent", "/a/../../x.gif", "http://host/x.gif"},
+        Case{"EmptyValue", "", "http://host/b/"},
+        Case{"AbsoluteUpperScheme", "HTTP://Other/Dir/", "http://Other/Dir"},
+        Case{"AbsoluteMixedScheme", "Http://Other", "http://Other"},
+        Case{"AbsoluteWithParent", "http://other/a/../c.html", "http://other/c.html"},
+        Case{"AbsoluteParentStopsAtHost", "http://other/../c.html", "http://other/c.html"},
+        Case{"Backslash", "dir\\file.html", "http://host/b/dir/file.html"},
+        Case{"TrailingDot", "x.html.", "http://host/b/x.html"},
+        Case{"SecureSchemeDropped", "https://secure/x.html", ""},
+        Case{"SecureSchemeCapitalsDropped", "HTTPS://secure/x.html", ""},
+        Case{"MailDropped", "MailTo:a@b.com", ""}, Case{"ScriptDropped", "javascript:void(0)", ""},
+        Case{"FtpDropped", "ftp://x/y.zip", ""},
+        Case{"DataDropped", "data:image/png;base64,AAAA", ""},
+        Case{"TelephoneDropped", "tel:123", ""},
+        Case{"SchemeWithPlusAndDotDropped", "svn+ssh.x-y:z", ""},
+        Case{"ColonInQueryIsNoScheme", "x.html?t=12:30", "http://host/b/x.html?t=12:30"},
+        Case{"ColonAfterSlashIsNoScheme", "a/b:c.gif", "http://host/b/a/b:c.gif"},
+        Case{"DigitFirstIsNoScheme", "1x:y.gif", "http://host/b/1x:y.gif"},
+        Case{"HttpWithoutSlashesJoined", "http:x.gif", "http://host/b/http:x.gif"},
+        Case{"QueryKept", "x.gif?v=1", "http://host/b/x.gif?v=1"},
+        Case{"SpaceKept", "a b.jpg", "http://host/b/a b.jpg"},
+        Case{"ThreeDotsIsAName", ".../x.gif", "http://host/b/.../x.gif"},
+        Case{"DeviceNameIsAName", "con/nul.gif", "http://host/b/con/nul.gif"},
+        Case{"SingleTrailingDotOfSegment", "a./x.gif", "http://host/b/a/x.gif"},
+        Case{"TrailingDotsAndSpaces", "x.gif. .", "http://host/b/x.gif"}),
     CaseName);
 
 class Extension : public ::testing::TestWithParam<Case> {};
@@ -91,7 +108,7 @@ TEST(UrlResolution, LongPathsHaveNoLimit) {
   std::string value;
   for (int i = 0; i < 200; ++i) value += "segment/";
   value += "x.gif";
-  const std::string resolved = ResolveLink("http://host/b/", value);
+  const std::string resolved = ResolveLink("http://host/b/", value).value_or("");
   EXPECT_EQ(resolved, "http://host/b/" + value);
   EXPECT_GT(resolved.size(), 259u);
 }
@@ -99,6 +116,12 @@ TEST(UrlResolution, LongPathsHaveNoLimit) {
 TEST(UrlResolution, ShiftJisTrailByteBackslashBecomesSlash) {
   // 0x95 0x5C is one double-byte character; its second byte is a "\".
   EXPECT_EQ(ResolveLink("http://host/b/", "\x95\x5C.jpg"), "http://host/b/\x95/.jpg");
+}
+
+TEST(FullPath, PinnedSegmentsSurviveParents) {
+  EXPECT_EQ(ExpandFullPath("C:\\host\\a\\..\\..\\..\\x", 1), "C:\\host\\x");
+  EXPECT_EQ(ExpandFullPath("C:\\host\\..", 1), "C:\\host");
+  EXPECT_EQ(ExpandFullPath("C:\\host\\..", 0), "C:\\");
 }
 
 TEST(FullPath, EndsInSeparatorKeepsIt) {

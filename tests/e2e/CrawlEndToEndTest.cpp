@@ -235,6 +235,11 @@ INSTANTIATE_TEST_SUITE_P(
                  "if (a < b) x = 1; <img src='c.jpg'>",
                  {"http://host/b/c.jpg"},
                  {}},
+        PageCase{"ServerRootNetworkPathAndParents",
+                 "<img src=/img/a.jpg><img src=//cdn/b.jpg><img src=../../../c.jpg>"
+                 "<a href='mailto:x@y.z'><a href='https://s/p.html'><a href='ftp://f/d.zip'>",
+                 {"http://cdn/b.jpg", "http://host/c.jpg", "http://host/img/a.jpg"},
+                 {}},
         // The refresh value keeps its delay, and its extension makes it a page.
         PageCase{"RefreshValueKept",
                  "<meta http-equiv='Refresh' content='5;URL=next.html'>",
@@ -420,6 +425,41 @@ TEST(CliCrawl, ClosedStandardOutputIsAnErrorAfterTheFiles) {
   EXPECT_EQ(r.exitCode, 1);
   EXPECT_NE(r.err.find("standard output"), std::string::npos) << r.err;
   EXPECT_EQ(dir.Read("next.txt"), "http://h/b.html\r\n");
+}
+
+}  // namespace
+}  // namespace tramo
+
+namespace tramo {
+namespace {
+
+// The link forms of today's sites, crawled at depth 2: every address listed
+// exists on the server, and every page fetched is found.
+TEST(CliCrawl, LinkFormsResolveToAddressesThatExist) {
+  TempDir root;
+  Nginx nginx(root.path());
+  const std::string server = "//127.0.0.1:" + std::to_string(nginx.port());
+  root.Write("docs/guide/index.html",
+             "<img src=/img/logo.jpg><img src='" + server +
+                 "/img/cdn.jpg'>"
+                 "<img src=../../top.jpg><img src=../../../../../top2.jpg>"
+                 "<a href='mailto:me@example.test'><a href=javascript:void(0)>"
+                 "<a href='https://127.0.0.1/secure.html'><a href='ftp://127.0.0.1/file.zip'>"
+                 "<a href='sub/page.html'><a href='/docs/other.html'>");
+  root.Write("docs/guide/sub/page.html", "<img src=/img/deep.jpg><img src='../near.jpg'>");
+  root.Write("docs/other.html", "<img src='" + server + "/docs/far.jpg'>");
+  for (const char* file : {"img/logo.jpg", "img/cdn.jpg", "top.jpg", "top2.jpg", "img/deep.jpg",
+                           "docs/guide/near.jpg", "docs/far.jpg"}) {
+    root.Write(file, "jpg");
+  }
+  const ProgramResult r = Cli({"-q", "-l", "2", nginx.base() + "/docs/guide/index.html"});
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_EQ(SplitLines(r.out),
+            Prefixed(nginx.base(), {"docs/far.jpg", "docs/guide/near.jpg", "img/cdn.jpg",
+                                    "img/deep.jpg", "img/logo.jpg", "top.jpg", "top2.jpg"}));
+  const Lines log = nginx.AccessLog();
+  EXPECT_EQ(log.size(), 3u);
+  for (const std::string& line : log) EXPECT_NE(line.find("\" 200 "), std::string::npos) << line;
 }
 
 }  // namespace
