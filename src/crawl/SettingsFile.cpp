@@ -1,0 +1,296 @@
+// SPDX-License-Identifier: MIT
+#include "crawl/SettingsFile.h"
+
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <cstring>
+#include <optional>
+
+#include "crawl/Hensu.h"
+#include "crawl/ListFile.h"
+#include "platform/AtomicFile.h"
+#include "platform/FileRead.h"
+#include "platform/IntegerText.h"
+
+namespace tramo::crawl {
+
+namespace {
+
+// Far more than twelve short values; a larger file is not ours.
+constexpr size_t kMaxSettingsBytes = 1u << 20;
+
+// Creates `folder` and the folders above it; returns what went wrong, or "".
+std::string MakeFolders(const std::string& folder) {
+  for (size_t slash = 1; slash <= folder.size(); ++slash) {
+    if (slash != folder.size() && folder[slash] != '/') continue;
+    const std::string part = folder.substr(0, slash);
+    if (::mkdir(part.c_str(), 0755) != 0 && errno != EEXIST) return std::strerror(errno);
+  }
+  return {};
+}
+
+std::string ParentOf(const std::string& path) {
+  const size_t slash = path.rfind('/');
+  return slash == std::string::npos || slash == 0 ? std::string() : path.substr(0, slash);
+}
+
+std::optional<int> LineInteger(const std::string& line) { return platform::ParseInt32(line); }
+
+bool HexDigit(char c, int& value) {
+  if (c >= '0' && c <= '9')
+    value = c - '0';
+  else if (c >= 'a' && c <= 'f')
+    value = c - 'a' + 10;
+  else if (c >= 'A' && c <= 'F')
+    value = c - 'A' + 10;
+  else
+    return false;
+  return true;
+}
+
+void AppendUtf8(std::string& out, unsigned code) {
+  if (code < 0x80) {
+    out += static_cast<char>(code);
+  } else if (code < 0x800) {
+    out += static_cast<char>(0xC0 | (code >> 6));
+    out += static_cast<char>(0x80 | (code & 0x3F));
+  } else {
+    out += static_cast<char>(0xE0 | (code >> 12));
+    out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (code & 0x3F));
+  }
+}
+
+// The plain text of a rich-text document: paragraphs end at \par, \'hh
+// gives a byte, \uN a character (UTF-8), groups that hold no text (font
+// and colour tables, \* destinations, document information) are skipped.
+std::vector<std::string> RichTextParagraphs(std::string_view rtf) {
+  std::vector<std::string> paragraphs;
+  std::string current;
+  int depth = 0;
+  int skipDepth = 0;  // > 0: inside a group whose text is not content
+  int fallbackSkip = 0;
+  int unicodeSkip = 1;
+  size_t i = 0;
+  const auto emit = [&](char c) {
+    if (skipDepth == 0 && fallbackSkip == 0)
+      current += c;
+    else if (fallbackSkip > 0)
+      --fallbackSkip;
+  };
+  while (i < rtf.size()) {
+    const char c = rtf[i];
+    if (c == '{') {
+      ++depth;
+      ++i;
+      if (skipDepth == 0 && i + 1 < rtf.size() && rtf[i] == '\\' && rtf[i + 1] == '*')
+        skipDepth = depth;
+      continue;
+    }
+    if (c == '}') {
+      if (skipDepth == depth) skipDepth = 0;
+      --depth;
+      ++i;
+      continue;
+    }
+    if (c == '\r' || c == '\n') {
+      ++i;
+      continue;
+    }
+    if (c != '\\') {
+      emit(c);
+      ++i;
+      continue;
+    }
+    ++i;
+    if (i >= rtf.size()) break;
+    const char next = rtf[i];
+    if (next == '\\' || next == '{' || next == '}') {
+      emit(next);
+      ++i;
+      continue;
+    }
+    if (next == '\'') {
+      int high = 0, low = 0;
+      if (i + 2 < rtf.size() && HexDigit(rtf[i + 1], high) && HexDigit(rtf[i + 2], low)) {
+        emit(static_cast<char>(high * 16 + low));
+        i += 3;
+      } else {
+        ++i;
+      }
+      continue;
+    }
+    if (next == '\r' || next == '\n') {  // "\" before a line end is a paragraph
+      if (skipDepth == 0) {
+        paragraphs.push_back(current);
+        current.clear();
+      }
+      ++i;
+      continue;
+    }
+    // A control word: letters, an optional signed number, one optional space.
+    size_t start = i;
+    while (i < rtf.size() && ((rtf[i] >= 'a' && rtf[i] <= 'z') || (rtf[i] >= 'A' && rtf[i] <= 'Z')))
+      ++i;
+    const std::string_view word = rtf.substr(start, i - start);
+    if (word.empty()) {  // a control symbol such as \~ or \-
+      if (next == '~' && skipDepth == 0) current += ' ';
+      ++i;
+      continue;
+    }
+    long number = 0;
+    bool hasNumber = false;
+    bool negative = false;
+    if (i < rtf.size() && rtf[i] == '-') {
+      negative = true;
+      ++i;
+    }
+    while (i < rtf.size() && rtf[i] >= '0' && rtf[i] <= '9' && number < 1000000) {
+      number = number * 10 + (rtf[i] - '0');
+      hasNumber = true;
+      ++i;
+    }
+    if (negative) number = -number;
+    if (i < rtf.size() && rtf[i] == ' ') ++i;
+    fallbackSkip = 0;
+    if (word == "par" || word == "line") {
+      if (skipDepth == 0) {
+        paragraphs.push_back(current);
+        current.clear();
+      }
+    } else if (word == "tab") {
+      emit('\t');
+    } else if (word == "u" && hasNumber) {
+      if (skipDepth == 0)
+        AppendUtf8(current, static_cast<unsigned>(number < 0 ? number + 65536 : number) & 0xFFFF);
+      fallbackSkip = unicodeSkip;
+    } else if (word == "uc" && hasNumber) {
+      unicodeSkip = static_cast<int>(number);
+    } else if (skipDepth == 0 &&
+               (word == "fonttbl" || word == "colortbl" || word == "stylesheet" || word == "info" ||
+                word == "pict" || word == "header" || word == "footer")) {
+      skipDepth = depth;
+    }
+  }
+  if (!current.empty()) paragraphs.push_back(current);
+  return paragraphs;
+}
+
+}  // namespace
+
+std::string SettingsFilePath(const std::string& systemDir) { return systemDir + "/Tramo.ini"; }
+
+std::string ForbiddenListPath(const std::string& systemDir) { return systemDir + "UnLink.ini"; }
+
+std::string RichTextDocument(const std::vector<std::string>& paragraphs) {
+  std::string rtf =
+      "{\\rtf1\\ansi\\ansicpg932\\deff0{\\fonttbl{\\f0\\fnil\\fcharset128 MS PGothic;}}\r\n"
+      "\\viewkind4\\uc1\\pard\\f0\\fs18 ";
+  static constexpr char kHex[] = "0123456789abcdef";
+  for (const std::string& paragraph : paragraphs) {
+    for (const char c : paragraph) {
+      const auto b = static_cast<unsigned char>(c);
+      if (c == '\\' || c == '{' || c == '}') {
+        rtf += '\\';
+        rtf += c;
+      } else if (b >= 0x80 || b < 0x20) {
+        rtf += "\\'";
+        rtf += kHex[b >> 4];
+        rtf += kHex[b & 15];
+      } else {
+        rtf += c;
+      }
+    }
+    rtf += "\\par\r\n";
+  }
+  rtf += "}\r\n";
+  return rtf;
+}
+
+std::vector<std::string> SettingsParagraphs(std::string_view bytes) {
+  const size_t nul = bytes.find('\0');
+  if (nul != std::string_view::npos) bytes = bytes.substr(0, nul);
+  if (bytes.substr(0, 5) == "{\\rtf") return RichTextParagraphs(bytes);
+  return SplitListText(bytes);
+}
+
+void LoadSettings(Hensu& hensu) {
+  std::string bytes;
+  if (!platform::ReadFileBytes(SettingsFilePath(hensu.SystemDir), kMaxSettingsBytes, bytes)
+           .empty()) {
+    hensu.SetDefaults();
+    return;
+  }
+  std::vector<std::string> lines = SettingsParagraphs(bytes);
+  lines.resize(12);  // a line the file lacks reads as empty
+  // In the file's order: a failure restores the defaults, and only what was
+  // stored before it (the connection texts come after the depth) survives.
+  int flags[6];
+  for (size_t i = 0; i < 6; ++i) {
+    const std::optional<int> value = LineInteger(lines[i]);
+    if (!value) return hensu.SetDefaults();
+    flags[i] = *value;
+  }
+  const std::optional<int> timeOut = LineInteger(lines[6]);
+  if (!timeOut) return hensu.SetDefaults();
+  hensu.TimeOutSec = *timeOut;
+  const std::optional<int> level = LineInteger(lines[7]);
+  if (!level) return hensu.SetDefaults();
+  hensu.MaxLevel = *level;
+  hensu.SetConnection({lines[8], lines[9], lines[10]});
+  const std::optional<int> wmv = LineInteger(lines[11]);
+  if (!wmv) return hensu.SetDefaults();
+  const auto set = [](int value) -> uint8_t { return value != 0 ? 1 : 0; };
+  hensu.ExtAll = set(flags[0]);
+  hensu.ExtSound = set(flags[1]);
+  hensu.ExtHtmXls = set(flags[2]);
+  hensu.ExtExeLzhZip = set(flags[3]);
+  hensu.ExtGifBmpPdf = set(flags[4]);
+  hensu.ExtJpgPng = set(flags[5]);
+  hensu.ExtWmv = set(*wmv);
+}
+
+std::vector<std::string> SettingsValues(const Hensu& hensu) {
+  const auto flag = [](const std::atomic<uint8_t>& f) {
+    return std::string(f.load() != 0 ? "1" : "0");
+  };
+  const ConnectionTexts connection = hensu.Connection();
+  return {flag(hensu.ExtAll),
+          flag(hensu.ExtSound),
+          flag(hensu.ExtHtmXls),
+          flag(hensu.ExtExeLzhZip),
+          flag(hensu.ExtGifBmpPdf),
+          flag(hensu.ExtJpgPng),
+          std::to_string(hensu.TimeOutSec.load()),
+          std::to_string(hensu.MaxLevel.load()),
+          connection.PortText,
+          connection.ProxyText,
+          connection.ProxyPortText,
+          flag(hensu.ExtWmv)};
+}
+
+std::string SaveSettings(const Hensu& hensu) {
+  std::string error = MakeFolders(hensu.SystemDir);
+  if (!error.empty()) return error;
+  return platform::WriteFileAtomically(SettingsFilePath(hensu.SystemDir),
+                                       RichTextDocument(SettingsValues(hensu)));
+}
+
+bool LoadForbiddenList(const std::string& systemDir, std::vector<std::string>& entries) {
+  if (ReadListFile(ForbiddenListPath(systemDir), entries).empty()) return true;
+  entries.clear();
+  return false;
+}
+
+std::string SaveForbiddenList(const std::string& systemDir,
+                              const std::vector<std::string>& entries) {
+  const std::string path = ForbiddenListPath(systemDir);
+  const std::string folder = ParentOf(path);
+  if (!folder.empty()) {
+    if (std::string error = MakeFolders(folder); !error.empty()) return error;
+  }
+  return WriteListFile(path, entries, LineEnd::kCrLf);
+}
+
+}  // namespace tramo::crawl

@@ -1,0 +1,47 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+
+// Tramo.ini: the twelve settings, one per paragraph, in a fixed order (the
+// six file-kind flags from "all" to "jpg", time-out, depth, the three
+// connection texts, "wmv"), written as a small rich-text document and read
+// back from rich text or from plain text with one value per line. Also the
+// forbidden-list file, UnLink.ini, named by appending to the settings folder.
+//
+// LoadSettings and SaveSettings work on the shared state; the window adds
+// what its controls do (the ranges of the bars, the message on a failed
+// save). REQUIRES: called on the user-interface thread.
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace tramo::crawl {
+
+class Hensu;
+
+// The paths formed from the settings folder (Hensu::SystemDir).
+std::string SettingsFilePath(const std::string& systemDir);
+std::string ForbiddenListPath(const std::string& systemDir);
+
+// A rich-text document whose plain text is `paragraphs`, one per
+// paragraph; bytes outside ASCII are written as \'hh escapes.
+std::string RichTextDocument(const std::vector<std::string>& paragraphs);
+// The paragraphs of a rich-text document, or the lines of plain text when
+// `bytes` is not rich text. Bytes are kept as they were written.
+std::vector<std::string> SettingsParagraphs(std::string_view bytes);
+
+// Reads the settings file into `hensu`. A missing, short or malformed file
+// restores the defaults (the connection texts keep what was read); never fails.
+void LoadSettings(Hensu& hensu);
+// The twelve values of the file, from the shared state.
+std::vector<std::string> SettingsValues(const Hensu& hensu);
+// Writes the settings file, creating its folder; returns what went wrong, or "".
+std::string SaveSettings(const Hensu& hensu);
+
+// Reads UnLink.ini; false (and `entries` emptied) when it cannot be read.
+bool LoadForbiddenList(const std::string& systemDir, std::vector<std::string>& entries);
+// Writes UnLink.ini, creating its folder; returns what went wrong, or "".
+std::string SaveForbiddenList(const std::string& systemDir,
+                              const std::vector<std::string>& entries);
+
+}  // namespace tramo::crawl

@@ -1,0 +1,131 @@
+// SPDX-License-Identifier: MIT
+#include "crawl/SettingsFile.h"
+
+#include <gtest/gtest.h>
+
+#include "crawl/Hensu.h"
+#include "support/TempDir.h"
+
+namespace tramo::crawl {
+namespace {
+
+// A Hensu whose settings folder is a fresh temporary one.
+struct Settings {
+  testing::TempDir dir;
+  Hensu hensu;
+  Settings() { hensu.SystemDir = dir.path() + "/tramo/system"; }
+  void WriteFile(const std::string& bytes) const { dir.Write("tramo/system/Tramo.ini", bytes); }
+};
+
+std::string Plain(const std::vector<std::string>& lines) {
+  std::string text;
+  for (const std::string& line : lines) text += line + "\r\n";
+  return text;
+}
+
+struct LoadCase {
+  const char* name;
+  std::string file;
+  std::vector<std::string> values;  // SettingsValues after loading
+};
+void PrintTo(const LoadCase& c, std::ostream* os) { *os << c.name; }
+
+const std::vector<std::string> kDefaults = {"0",   "0", "0", "0", "0", "1",
+                                            "120", "3", "",  "",  "",  "0"};
+
+class LoadSettingsFile : public ::testing::TestWithParam<LoadCase> {};
+TEST_P(LoadSettingsFile, GivesValues) {
+  Settings s;
+  s.hensu.SetConnection({"old-port", "old-proxy", "old-proxy-port"});
+  if (!GetParam().file.empty()) s.WriteFile(GetParam().file);
+  LoadSettings(s.hensu);
+  EXPECT_EQ(SettingsValues(s.hensu), GetParam().values);
+}
+INSTANTIATE_TEST_SUITE_P(
+    Table, LoadSettingsFile,
+    ::testing::Values(
+        LoadCase{"PlainText",
+                 Plain({"1", "0", "1", "0", "1", "0", "200", "5", "8080", "proxy", "3128", "1"}),
+                 {"1", "0", "1", "0", "1", "0", "200", "5", "8080", "proxy", "3128", "1"}},
+        LoadCase{"RichText",
+                 RichTextDocument({"0", "1", "0", "1", "0", "1", "90", "2", "", "p\\{x}", "", "0"}),
+                 {"0", "1", "0", "1", "0", "1", "90", "2", "", "p\\{x}", "", "0"}},
+        LoadCase{"FlagFiveIsSet",
+                 Plain({"5", "0", "0", "0", "0", "0", "120", "3", "", "", "", "0"}),
+                 {"1", "0", "0", "0", "0", "0", "120", "3", "", "", "", "0"}},
+        // Out-of-range values are the window's to bring into range.
+        LoadCase{"TimeOutAndDepthAsWritten",
+                 Plain({"0", "0", "0", "0", "0", "1", "1000", "0", "", "", "", "0"}),
+                 {"0", "0", "0", "0", "0", "1", "1000", "0", "", "", "", "0"}},
+        LoadCase{"BadTwelfthLineKeepsConnectionTexts",
+                 Plain({"1", "1", "1", "1", "1", "1", "200", "5", "81", "px", "82", "x"}),
+                 {"0", "0", "0", "0", "0", "1", "120", "3", "81", "px", "82", "0"}},
+        LoadCase{"BadFlagKeepsOldConnectionTexts",
+                 Plain({"1", "y", "1", "1", "1", "1", "200", "5", "81", "px", "82", "0"}),
+                 {"0", "0", "0", "0", "0", "1", "120", "3", "old-port", "old-proxy",
+                  "old-proxy-port", "0"}},
+        LoadCase{"ShortFile",
+                 Plain({"1", "0"}),
+                 {"0", "0", "0", "0", "0", "1", "120", "3", "old-port", "old-proxy",
+                  "old-proxy-port", "0"}},
+        LoadCase{"NoFile",
+                 "",
+                 {"0", "0", "0", "0", "0", "1", "120", "3", "old-port", "old-proxy",
+                  "old-proxy-port", "0"}},
+        LoadCase{"Garbage",
+                 std::string("\xff\xfe\0{\\rtf", 8),
+                 {"0", "0", "0", "0", "0", "1", "120", "3", "old-port", "old-proxy",
+                  "old-proxy-port", "0"}},
+        LoadCase{"UnclosedRichText",
+                 "{\\rtf1{\\fonttbl{\\f0 x;}} 1\\par 0\\par",
+                 {"0", "0", "0", "0", "0", "1", "120", "3", "old-port", "old-proxy",
+                  "old-proxy-port", "0"}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(SettingsFile, SaveWritesRichTextThatReadsBack) {
+  Settings s;
+  s.hensu.ExtGifBmpPdf = 1;
+  s.hensu.TimeOutSec = 320;
+  s.hensu.SetConnection({"", "\xe3\x83\x97\xe3\x83\xad\xe3\x82\xad\xe3\x82\xb7", "8080"});
+  ASSERT_EQ(SaveSettings(s.hensu), "");
+  const std::string bytes = s.dir.Read("tramo/system/Tramo.ini");
+  EXPECT_EQ(bytes.substr(0, 6), "{\\rtf1");
+  EXPECT_EQ(SettingsParagraphs(bytes), SettingsValues(s.hensu));
+  Hensu other;
+  other.SystemDir = s.hensu.SystemDir;
+  LoadSettings(other);
+  EXPECT_EQ(SettingsValues(other), SettingsValues(s.hensu));
+}
+
+TEST(SettingsFile, RichTextFromOtherWritersReads) {
+  const std::string rtf =
+      "{\\rtf1\\ansi\\ansicpg932{\\fonttbl{\\f0\\fnil\\fcharset128 \\'82\\'6c\\'82\\'72;}}"
+      "{\\colortbl ;\\red0\\green0\\blue0;}{\\*\\generator Writer;}\\viewkind4\\uc1\\pard\\f0 "
+      "1\\par\r\n\\'82\\'a0\\tab x\\par\r\n\\u12354?y\\par}";
+  EXPECT_EQ(SettingsParagraphs(rtf),
+            (std::vector<std::string>{"1", "\x82\xa0\tx", "\xe3\x81\x82y"}));
+}
+
+TEST(SettingsFile, ForbiddenListBesideTheFolder) {
+  Settings s;
+  EXPECT_EQ(ForbiddenListPath("/home/u/.config/tramo/system"),
+            "/home/u/.config/tramo/systemUnLink.ini");
+  std::vector<std::string> entries = {"kept"};
+  EXPECT_FALSE(LoadForbiddenList(s.hensu.SystemDir, entries));
+  EXPECT_TRUE(entries.empty());
+  ASSERT_EQ(SaveForbiddenList(s.hensu.SystemDir, {"a", "", "b"}), "");
+  EXPECT_EQ(s.dir.Read("tramo/systemUnLink.ini"), "a\r\n\r\nb\r\n");
+  EXPECT_TRUE(LoadForbiddenList(s.hensu.SystemDir, entries));
+  EXPECT_EQ(entries, (std::vector<std::string>{"a", "", "b"}));
+}
+
+TEST(SettingsFile, UnwritableFolderIsReported) {
+  Settings s;
+  s.dir.Write("file", "x");
+  s.hensu.SystemDir = s.dir.path() + "/file/system";  // a folder under a file
+  EXPECT_NE(SaveSettings(s.hensu), "");
+  EXPECT_NE(SaveForbiddenList(s.hensu.SystemDir, {"a"}), "");
+}
+
+}  // namespace
+}  // namespace tramo::crawl
