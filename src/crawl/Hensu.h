@@ -59,6 +59,8 @@ class Hensu {
   // cleared by Start and ReStart.
   std::atomic<int32_t> NextListLimit{1000000};
   std::atomic<int32_t> NextCut{0};
+  // 1 while a search-delete pass over the analysis list runs (UI thread only).
+  std::atomic<int32_t> FilterBusy{0};
   std::atomic<int32_t> MaxLevel{3};
   std::atomic<int32_t> TimeOutSec{120};
 

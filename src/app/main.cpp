@@ -1,0 +1,58 @@
+// SPDX-License-Identifier: MIT
+// tramo: the window. Without a display it says so and runs tramo-cli with
+// the same arguments.
+
+#include <unistd.h>
+
+#include <QApplication>
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "ui/MainForm.h"
+#include "ui/UiTexts.h"
+
+namespace {
+
+bool HasDisplay() {
+  const char* platform = std::getenv("QT_QPA_PLATFORM");
+  if (platform != nullptr && platform[0] != '\0') return true;
+  const char* x = std::getenv("DISPLAY");
+  const char* wayland = std::getenv("WAYLAND_DISPLAY");
+  return (x != nullptr && x[0] != '\0') || (wayland != nullptr && wayland[0] != '\0');
+}
+
+// tramo-cli beside this program.
+std::string CliPath(const char* argv0) {
+  char self[4096];
+  const ssize_t n = ::readlink("/proc/self/exe", self, sizeof self - 1);
+  std::string path = n > 0 ? std::string(self, static_cast<size_t>(n)) : std::string(argv0);
+  const size_t slash = path.rfind('/');
+  return (slash == std::string::npos ? std::string() : path.substr(0, slash + 1)) + "tramo-cli";
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (!HasDisplay()) {
+    std::fprintf(stderr, "tramo: no display; running tramo-cli instead\n");
+    const std::string cli = CliPath(argv[0]);
+    argv[0] = const_cast<char*>(cli.c_str());
+    if (argc == 1) {
+      static char help[] = "--help";
+      char* args[] = {argv[0], help, nullptr};
+      ::execv(cli.c_str(), args);
+    } else {
+      ::execv(cli.c_str(), argv);
+    }
+    std::perror("tramo: cannot start tramo-cli");
+    return 1;
+  }
+  QApplication app(argc, argv);
+  QApplication::setApplicationName(QStringLiteral("tramo"));
+  QApplication::setApplicationDisplayName(tramo::ui::texts::kApplicationTitle);
+  tramo::ui::TFormCrt window;
+  window.show();
+  return QApplication::exec();
+}

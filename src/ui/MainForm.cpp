@@ -1,0 +1,338 @@
+// SPDX-License-Identifier: MIT
+#include "ui/MainForm.h"
+
+#include <QCloseEvent>
+#include <QFont>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListView>
+#include <QProgressBar>
+#include <QSlider>
+#include <QSplitter>
+#include <QTabWidget>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include "crawl/CrawlSession.h"
+#include "crawl/SettingsFile.h"
+#include "ui/ClickLabel.h"
+#include "ui/MessageBoxes.h"
+#include "ui/OverflowNotice.h"
+#include "ui/QtUiThread.h"
+#include "ui/SharedListModel.h"
+#include "ui/UiTexts.h"
+
+namespace tramo::ui {
+
+namespace {
+QLabel* MakeLabel(QWidget* parent, const char* name, const QString& text,
+                  Qt::Alignment alignment = Qt::AlignLeft | Qt::AlignVCenter) {
+  auto* label = new QLabel(text, parent);
+  label->setObjectName(QString::fromLatin1(name));
+  label->setAlignment(alignment);
+  return label;
+}
+}  // namespace
+
+TFormCrt::TFormCrt(QWidget* parent) : QWidget(parent), ui_(std::make_unique<QtUiThread>()) {
+  setObjectName(QStringLiteral("FormCrt"));
+  setWindowTitle(texts::kWindowCaption);
+  setFixedSize(775, 403);
+  move(199, 32);
+  QFont font(QStringLiteral("Noto Sans CJK JP"));
+  font.setPixelSize(12);
+  setFont(font);
+
+  PageControl1 = new QTabWidget(this);
+  PageControl1->setObjectName(QStringLiteral("PageControl1"));
+  PageControl1->setGeometry(0, 0, 630, 403);
+  PageControl1->setToolTip(QStringLiteral("解析"));
+  PageControl1->addTab(BuildCrawlPage(), QStringLiteral("解析"));
+  PageControl1->addTab(BuildListPage(ListBox3, "ListBox3", lists_.ListBox3,
+                                     QStringLiteral("ホームページ・リンク解析リスト"), 12),
+                       QStringLiteral("解析Ｌｉｓｔ"));
+  PageControl1->addTab(
+      BuildListPage(ListBox2, "ListBox2", lists_.ListBox2, QStringLiteral("解析時リンク禁止"), 12),
+      QStringLiteral("禁止ＵＲＬ"));
+  PageControl1->addTab(BuildListPage(ListBox1, "ListBox1", lists_.ListBox1, QString(), 13),
+                       QStringLiteral("List 編集"));
+  PageControl1->addTab(BuildOptionPage(), QStringLiteral("Option"));
+  PageControl1->addTab(BuildHelpPage(), QStringLiteral("ヘルプ"));
+  const char* sheetNames[] = {"TabSheet1", "TabSheet2", "TabSheet4",
+                              "TabSheet3", "TabSheet5", "TabSheet6"};
+  const QString sheetHints[] = {
+      QStringLiteral("解析状態表示"),     QStringLiteral("リンク解析リスト"),
+      QStringLiteral("リンク禁止リスト"), QStringLiteral("リンク編集"),
+      QStringLiteral("解析条件"),         QStringLiteral("ヘルプ")};
+  for (int i = 0; i < PageControl1->count(); ++i) {
+    PageControl1->widget(i)->setObjectName(QString::fromLatin1(sheetNames[i]));
+    PageControl1->setTabToolTip(i, sheetHints[i]);
+  }
+  BuildCommandPanel(this);
+
+  Timer1 = new QTimer(this);
+  Timer1->setObjectName(QStringLiteral("Timer1"));
+  Timer1->setInterval(1000);
+  connect(Timer1, &QTimer::timeout, this, &TFormCrt::Timer1Timer);
+
+  BuildMenus();
+  session_ =
+      std::make_unique<crawl::CrawlSession>(crawl::CrawlContext{hensu_, lists_, *ui_, *this});
+  FormCreate();
+  Form2 = std::make_unique<TForm2>(hensu_.ListLimit, this);
+}
+
+TFormCrt::~TFormCrt() { Shutdown(); }
+
+void TFormCrt::Shutdown() {
+  // Queued calls from the crawl's threads are released unrun, then every
+  // fetch is cancelled and every thread joined.
+  ui_->shutdown();
+  session_.reset();
+}
+
+QListView* TFormCrt::MakeListView(const char* name, crawl::SharedList& list, int lineHeight) {
+  auto* view = new QListView;
+  view->setObjectName(QString::fromLatin1(name));
+  view->setSelectionMode(QAbstractItemView::ExtendedSelection);
+  view->setUniformItemSizes(true);
+  view->setEditTriggers(QAbstractItemView::NoEditTriggers);
+  view->setContextMenuPolicy(Qt::CustomContextMenu);
+  QFont lineFont = font();
+  lineFont.setPixelSize(lineHeight);
+  view->setFont(lineFont);
+  auto model = std::make_unique<SharedListModel>(list);
+  view->setModel(model.get());
+  if (&list == &lists_.AnaList)
+    anaModel_ = std::move(model);
+  else if (&list == &lists_.AnserList)
+    anserModel_ = std::move(model);
+  else if (&list == &lists_.ListBox3)
+    analysisModel_ = std::move(model);
+  else if (&list == &lists_.ListBox2)
+    forbiddenModel_ = std::move(model);
+  else
+    editModel_ = std::move(model);
+  view->installEventFilter(this);
+  connect(view, &QListView::doubleClicked, this, [this, view] { ListDoubleClick(view); });
+  return view;
+}
+
+QWidget* TFormCrt::BuildListPage(QListView*& view, const char* name, crawl::SharedList& list,
+                                 const QString& hint, int lineHeight) {
+  auto* page = new QWidget;
+  auto* layout = new QVBoxLayout(page);
+  layout->setContentsMargins(0, 0, 0, 0);
+  view = MakeListView(name, list, lineHeight);
+  if (!hint.isEmpty()) view->setToolTip(hint);
+  layout->addWidget(view);
+  return page;
+}
+
+QWidget* TFormCrt::BuildCrawlPage() {
+  auto* page = new QWidget;
+  auto* layout = new QVBoxLayout(page);
+  layout->setContentsMargins(0, 0, 0, 0);
+  layout->setSpacing(0);
+
+  auto* bar = new QHBoxLayout;
+  bar->setContentsMargins(2, 2, 2, 2);
+  bar->addWidget(new QLabel(QStringLiteral(" URL")));
+  Edit1 = new QLineEdit;
+  Edit1->setObjectName(QStringLiteral("Edit1"));
+  Edit1->setToolTip(QStringLiteral("ダブルクリックでＵＲＬを取り込み/貼り付け"));
+  Edit1->setContextMenuPolicy(Qt::CustomContextMenu);
+  bar->addWidget(Edit1);
+  layout->addLayout(bar);
+
+  auto* splitter = new QSplitter(Qt::Vertical);
+  splitter->setObjectName(QStringLiteral("Splitter1"));
+  splitter->setHandleWidth(2);
+  splitter->setChildrenCollapsible(false);
+  AnaList = MakeListView("AnaList", lists_.AnaList, 12);
+  AnaList->setToolTip(QStringLiteral("解析待ちＵＲＬ"));
+  AnserList = MakeListView("AnserList", lists_.AnserList, 12);
+  AnserList->setToolTip(QStringLiteral("解析結果ＵＲＬ"));
+  AnserList->setContextMenuPolicy(Qt::NoContextMenu);
+  splitter->addWidget(AnaList);
+  splitter->addWidget(AnserList);
+  splitter->setSizes({126, 140});
+  layout->addWidget(splitter, 1);
+
+  auto* progress = new QWidget;
+  progress->setFixedHeight(91);
+  auto* grid = new QGridLayout(progress);
+  grid->setContentsMargins(2, 2, 2, 2);
+  grid->setSpacing(0);
+  grid->setColumnMinimumWidth(0, 80);
+  grid->setColumnStretch(1, 1);
+  grid->setColumnMinimumWidth(2, 125);
+  const char* statusNames[] = {"StaticText5", "StaticText6", "StaticText7", "StaticText8",
+                               "StaticText9"};
+  const char* addressNames[] = {"StaticText12", "StaticText13", "StaticText15", "StaticText16",
+                                "StaticText17"};
+  auto* bars = new QHBoxLayout;
+  bars->setSpacing(3);
+  for (int n = 0; n < crawl::kWorkers; ++n) {
+    const int row = crawl::kWorkers - 1 - n;  // worker 1 just above the summary row
+    statusTexts[static_cast<size_t>(n)] = MakeLabel(progress, statusNames[n], QString());
+    statusTexts[static_cast<size_t>(n)]->setFixedSize(80, 14);
+    grid->addWidget(statusTexts[static_cast<size_t>(n)], row, 0);
+    addressTexts[static_cast<size_t>(n)] = MakeLabel(progress, addressNames[n], QString());
+    addressTexts[static_cast<size_t>(n)]->setFixedHeight(14);
+    addressTexts[static_cast<size_t>(n)]->setMinimumWidth(10);
+    grid->addWidget(addressTexts[static_cast<size_t>(n)], row, 1);
+    auto* bar = new QProgressBar(progress);
+    bar->setObjectName(QStringLiteral("ProgressBar%1").arg(n + 1));
+    bar->setOrientation(Qt::Vertical);
+    bar->setRange(0, 100);
+    bar->setValue(0);
+    bar->setTextVisible(false);
+    bar->setFixedWidth(20);
+    progressBars[static_cast<size_t>(n)] = bar;
+    bars->addWidget(bar);
+  }
+  grid->addLayout(bars, 0, 2, crawl::kWorkers, 1, Qt::AlignHCenter);
+  StaticText2 = MakeLabel(progress, "StaticText2", QStringLiteral("0"), Qt::AlignCenter);
+  StaticText2->setStyleSheet(QStringLiteral("color: navy"));
+  grid->addWidget(StaticText2, crawl::kWorkers, 0);
+  StaticText11 = MakeLabel(progress, "StaticText11", MarqueeInitialText(), Qt::AlignCenter);
+  StaticText11->setMinimumWidth(10);
+  // Its 87 bytes of text must fit the middle column whatever the frame.
+  QFont marqueeFont = font();
+  marqueeFont.setPixelSize(10);
+  StaticText11->setFont(marqueeFont);
+  grid->addWidget(StaticText11, crawl::kWorkers, 1);
+  StaticText1 = MakeLabel(progress, "StaticText1", QStringLiteral("0"), Qt::AlignCenter);
+  StaticText1->setToolTip(QStringLiteral("解析レベル"));
+  grid->addWidget(StaticText1, crawl::kWorkers, 2);
+  layout->addWidget(progress);
+  return page;
+}
+
+void TFormCrt::BuildCommandPanel(QWidget* parent) {
+  Panel3 = new HoverPanel(parent);
+  Panel3->setObjectName(QStringLiteral("Panel3"));
+  Panel3->setGeometry(630, 0, 145, 403);
+  const auto command = [this](const char* name, const QString& caption, const QString& hint, int y,
+                              QWidget* owner) {
+    auto* label = new ClickLabel(caption, owner);
+    label->setObjectName(QString::fromLatin1(name));
+    label->setToolTip(hint);
+    label->setGeometry(owner == Panel3 ? 12 : 6, y, 121, 25);
+    label->setFrameShape(QFrame::StyledPanel);
+    label->onMouseMove = [this, label] { Highlight(label, true); };
+    return label;
+  };
+  Label2 = command("Label2", QStringLiteral("Start"), QStringLiteral("解析開始"), 12, Panel3);
+  Label5 = command("Label5", QStringLiteral("ReStart"), QStringLiteral("解析停止から再実行"), 42,
+                   Panel3);
+  Label4 = command("Label4", QStringLiteral("Stop"), QStringLiteral("解析停止"), 72, Panel3);
+  Label2->onClick = [this] { Label2Click(); };
+  Label5->onClick = [this] { Label5Click(); };
+  Label4->onClick = [this] { Label4Click(); };
+
+  MakeLabel(Panel3, "Label1", QStringLiteral("Level"))->setGeometry(14, 108, 60, 16);
+  StaticText4 = MakeLabel(Panel3, "StaticText4", QStringLiteral("0"), Qt::AlignCenter);
+  StaticText4->setGeometry(80, 108, 50, 16);
+  TrackBar1 = new QSlider(Qt::Horizontal, Panel3);
+  TrackBar1->setObjectName(QStringLiteral("TrackBar1"));
+  TrackBar1->setToolTip(QStringLiteral("解析の深さ"));
+  TrackBar1->setRange(1, 20);
+  TrackBar1->setValue(3);
+  TrackBar1->setTickPosition(QSlider::TicksBelow);
+  TrackBar1->setTickInterval(1);
+  TrackBar1->setPageStep(1);
+  TrackBar1->setGeometry(6, 126, 133, 30);
+  connect(TrackBar1, &QSlider::valueChanged, this, &TFormCrt::TrackBar1Change);
+
+  Panel7 = new HoverPanel(Panel3);
+  Panel7->setObjectName(QStringLiteral("Panel7"));
+  Panel7->setFrameShape(QFrame::Box);
+  Panel7->setGeometry(4, 172, 137, 108);
+  Label6 = command("Label6", QStringLiteral("List Edit"), QStringLiteral("解析Ｌｉｓｔの検索削除"),
+                   8, Panel7);
+  auto* label3 = MakeLabel(Panel7, "Label3", QStringLiteral("List Count"), Qt::AlignCenter);
+  label3->setGeometry(6, 40, 121, 16);
+  StaticText3 = MakeLabel(Panel7, "StaticText3", QStringLiteral("0"), Qt::AlignCenter);
+  StaticText3->setToolTip(QStringLiteral("解析Ｌｉｓｔの件数"));
+  StaticText3->setGeometry(6, 58, 121, 16);
+  StaticText19 = MakeLabel(Panel7, "StaticText19", QStringLiteral(" "), Qt::AlignCenter);
+  StaticText19->setGeometry(6, 82, 121, 16);
+
+  auto* panel6 = new QFrame(Panel3);
+  panel6->setObjectName(QStringLiteral("Panel6"));
+  panel6->setFrameShape(QFrame::Box);
+  panel6->setGeometry(4, 300, 137, 95);
+  MakeLabel(panel6, "Label7", QStringLiteral("List編集"), Qt::AlignCenter)
+      ->setGeometry(6, 8, 121, 16);
+  StaticText18 = MakeLabel(panel6, "StaticText18", QStringLiteral("0"), Qt::AlignCenter);
+  StaticText18->setGeometry(6, 32, 121, 16);
+  StaticText20 = MakeLabel(panel6, "StaticText20", QString(), Qt::AlignCenter);
+  StaticText20->setGeometry(6, 58, 121, 16);
+
+  // The pointer over a panel's background puts its labels back.
+  Panel3->onMouseMove = [this] {
+    for (ClickLabel* label : {Label2, Label4, Label5, Label6}) Highlight(label, false);
+  };
+  Panel7->onMouseMove = [this] { Highlight(Label6, false); };
+}
+
+void TFormCrt::Highlight(ClickLabel* label, bool on) {
+  QFont labelFont = label->font();
+  labelFont.setBold(on);
+  label->setFont(labelFont);
+  QPalette palette = label->palette();
+  palette.setColor(QPalette::WindowText,
+                   on ? QColor(128, 0, 0) : this->palette().color(QPalette::WindowText));
+  label->setPalette(palette);
+}
+
+void TFormCrt::FormCreate() {
+  hensu_.FilterBusy = 0;
+  hensu_.SetDefaults();
+  crawl::LoadSettings(hensu_);
+  ShowSettings();
+  std::vector<std::string> entries;
+  crawl::LoadForbiddenList(hensu_.SystemDir, entries);
+  lists_.ListBox2.Clear();
+  for (std::string& entry : entries) lists_.ListBox2.Add(std::move(entry));
+  PageControl1->setCurrentIndex(0);
+}
+
+void TFormCrt::closeEvent(QCloseEvent* event) {
+  if (closing_ || FormCloseQuery()) {
+    closing_ = true;
+    Shutdown();
+    event->accept();
+  } else {
+    event->ignore();
+  }
+}
+
+bool TFormCrt::FormCloseQuery() {
+  SaveSettings();
+  SaveForbiddenList();
+  return AskYesNo(this, texts::kQuitQuestion, texts::kQuitCaption);
+}
+
+void TFormCrt::ListGyo() { StaticText18->setText(QString::number(lists_.ListBox1.Count())); }
+
+void TFormCrt::ShowAnalysisCount() {
+  StaticText3->setText(QString::number(lists_.ListBox3.Count()));
+}
+
+bool TFormCrt::eventFilter(QObject* watched, QEvent* event) {
+  if (event->type() == QEvent::KeyRelease) {
+    if (auto* view = qobject_cast<QListView*>(watched)) {
+      const auto* key = static_cast<QKeyEvent*>(event);
+      ListKeyUp(view, key->key(), key->modifiers());
+    }
+  }
+  return QWidget::eventFilter(watched, event);
+}
+
+}  // namespace tramo::ui

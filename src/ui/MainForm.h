@@ -1,0 +1,188 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+
+// TFormCrt, the main window: the six pages (crawl page, analysis list,
+// forbidden list, editing list, options, help), the command panel, the five
+// list panes over the core's lists, and every command. It owns the crawl
+// state, the lists and the crawl session, and shows the crawl through its
+// CrawlView side. The commands live in files of their own: CrawlCommands,
+// ListCommands, OptionPage, HelpPages.
+//
+// Every control's objectName is its name in the design (Edit1, ListBox3,
+// Label2, TrackBar1, ...). REQUIRES: used on the user-interface thread only;
+// the crawl reaches it through the QtUiThread it owns.
+
+#include <QWidget>
+
+#include <array>
+#include <memory>
+#include <string>
+
+#include "crawl/CrawlContext.h"
+#include "crawl/CrawlView.h"
+#include "crawl/Hensu.h"
+
+class QCheckBox;
+class QLabel;
+class QLineEdit;
+class QListView;
+class QMenu;
+class QProgressBar;
+class QSlider;
+class QTabWidget;
+class QTimer;
+
+namespace tramo::crawl {
+class CrawlSession;
+class SharedList;
+}  // namespace tramo::crawl
+
+namespace tramo::ui {
+
+class ClickLabel;
+class HoverPanel;
+class QtUiThread;
+class SharedListModel;
+class TForm2;
+
+class TFormCrt final : public QWidget, public crawl::CrawlView {
+ public:
+  explicit TFormCrt(QWidget* parent = nullptr);
+  ~TFormCrt() override;
+
+  crawl::Hensu& hensu() { return hensu_; }
+  crawl::CrawlLists& lists() { return lists_; }
+  TForm2& form2() { return *Form2; }
+  int marqueeFrame() const { return MarqueeFrame; }
+  void MarqueeFrameForTests(int frame) { MarqueeFrame = frame; }
+
+  // Crawl commands (CrawlCommands.cpp).
+  void Label2Click();
+  void Label5Click();
+  void Label4Click();
+  void TrackBar1Change(int position);
+  void Timer1Timer();
+  void ShowMarquee();
+
+  // Settings (OptionPage.cpp).
+  void ShowSettings();
+  void SaveSettings();
+  void ShowTimeOutText();
+
+  // Counts.
+  void ListGyo();
+  void ShowAnalysisCount();
+
+  // CrawlView, called on the user-interface thread.
+  void SetLevelText(const std::string& text) override;
+  void SetNextCountText(const std::string& text) override;
+  void SetAnalysisCountText(const std::string& text) override;
+  void SetWorkerStatus(int row, const std::string& text) override;
+  void SetWorkerAddress(int row, const std::string& text) override;
+  void SetWorkerProgress(int row, int position) override;
+  void SetWorkerProgressMax(int row, int maximum) override;
+  void ShowOverflowNotice(const std::string& text) override;
+  void ShowNextLevelNotice(const std::string& text) override;
+  void CrawlEnded() override;
+
+ protected:
+  void closeEvent(QCloseEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
+ private:
+  void FormCreate();
+  // FormCloseQuery: true when the window may close.
+  bool FormCloseQuery();
+  void Shutdown();
+
+  // Building (MainForm.cpp, OptionPage.cpp, HelpPages.cpp).
+  QWidget* BuildCrawlPage();
+  QWidget* BuildListPage(QListView*& view, const char* name, crawl::SharedList& list,
+                         const QString& hint, int lineHeight);
+  void BuildCommandPanel(QWidget* parent);
+  QWidget* BuildOptionPage();
+  QWidget* BuildHelpPage();
+  QListView* MakeListView(const char* name, crawl::SharedList& list, int lineHeight);
+
+  // Lists (ListCommands.cpp).
+  void BuildMenus();
+  void ListDoubleClick(QListView* view);
+  void ListKeyUp(QListView* view, int key, Qt::KeyboardModifiers modifiers);
+  void DeleteSelected(QListView* view);
+  std::vector<std::string> SelectedLines(QListView* view) const;
+  void CopyToClipboard(const std::vector<std::string>& lines);
+  std::vector<std::string> ClipboardLines() const;
+  bool RefuseDuringCrawl();
+  void URLList1Click();
+  void URLList2Click();
+  void Copy1Click();
+  void N3Click();
+  void Delete3Click();
+  void Cut1Click();
+  void Copy2Click();
+  void Delete1Click();
+  void Paste1Click();
+  void N7Click();
+  void N8Click();
+  void Paste2Click();
+  void Delete4Click();
+  void Copy3Click();
+  void Delete5Click();
+  void N13Click();
+  void Edit5Click();
+  void Delete2Click();
+  void SaveForbiddenList();
+  // Hover highlighting of the command labels.
+  void Highlight(ClickLabel* label, bool on);
+
+  crawl::Hensu hensu_;
+  crawl::CrawlLists lists_;
+  std::unique_ptr<QtUiThread> ui_;
+  std::unique_ptr<crawl::CrawlSession> session_;
+  int MarqueeFrame = 0;
+  bool closing_ = false;
+
+ public:
+  // Controls, named as in the design.
+  QTabWidget* PageControl1 = nullptr;
+  QTabWidget* PageControl2 = nullptr;
+  QLineEdit* Edit1 = nullptr;
+  QListView* AnaList = nullptr;
+  QListView* AnserList = nullptr;
+  QListView* ListBox3 = nullptr;
+  QListView* ListBox2 = nullptr;
+  QListView* ListBox1 = nullptr;
+  HoverPanel* Panel3 = nullptr;
+  HoverPanel* Panel7 = nullptr;
+  ClickLabel* Label2 = nullptr;
+  ClickLabel* Label5 = nullptr;
+  ClickLabel* Label4 = nullptr;
+  ClickLabel* Label6 = nullptr;
+  QSlider* TrackBar1 = nullptr;
+  QSlider* TrackBar3 = nullptr;
+  QLabel* StaticText1 = nullptr;
+  QLabel* StaticText2 = nullptr;
+  QLabel* StaticText3 = nullptr;
+  QLabel* StaticText4 = nullptr;
+  QLabel* StaticText10 = nullptr;
+  QLabel* StaticText11 = nullptr;
+  QLabel* StaticText14 = nullptr;
+  QLabel* StaticText18 = nullptr;
+  QLabel* StaticText19 = nullptr;
+  QLabel* StaticText20 = nullptr;
+  std::array<QLabel*, crawl::kWorkers> statusTexts{};         // StaticText5 to StaticText9
+  std::array<QLabel*, crawl::kWorkers> addressTexts{};        // StaticText12, 13, 15, 16, 17
+  std::array<QProgressBar*, crawl::kWorkers> progressBars{};  // ProgressBar1 to ProgressBar5
+  std::array<QCheckBox*, 7> checkBoxes{};                     // CheckBox1 to CheckBox7
+  QLineEdit* Edit2 = nullptr;
+  QLineEdit* Edit3 = nullptr;
+  QLineEdit* Edit4 = nullptr;
+  QTimer* Timer1 = nullptr;
+  std::unique_ptr<TForm2> Form2;
+
+ private:
+  std::unique_ptr<SharedListModel> anaModel_, anserModel_, analysisModel_, forbiddenModel_,
+      editModel_;
+};
+
+}  // namespace tramo::ui

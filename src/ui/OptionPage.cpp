@@ -1,0 +1,146 @@
+// SPDX-License-Identifier: MIT
+// The option page of the main window and the settings it shows and saves.
+
+#include <QCheckBox>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QSlider>
+#include <QVBoxLayout>
+
+#include "crawl/SettingsFile.h"
+#include "ui/MainForm.h"
+#include "ui/MessageBoxes.h"
+#include "ui/UiTexts.h"
+
+namespace tramo::ui {
+
+namespace {
+// The flag each check box edits, CheckBox1 to CheckBox7.
+std::atomic<uint8_t>& FlagOf(crawl::Hensu& hensu, size_t box) {
+  std::atomic<uint8_t>* flags[] = {&hensu.ExtAll,       &hensu.ExtJpgPng, &hensu.ExtGifBmpPdf,
+                                   &hensu.ExtExeLzhZip, &hensu.ExtHtmXls, &hensu.ExtSound,
+                                   &hensu.ExtWmv};
+  return *flags[box];
+}
+}  // namespace
+
+QWidget* TFormCrt::BuildOptionPage() {
+  auto* page = new QWidget;
+  auto* layout = new QHBoxLayout(page);
+
+  auto* extensions = new QGroupBox(QStringLiteral("拡張子"));
+  auto* extensionLayout = new QVBoxLayout(extensions);
+  const QString captions[] = {QStringLiteral("総てを選択"),
+                              QStringLiteral("Ｊｐｇ/Ｐｎｇ"),
+                              QStringLiteral("Ｇｉｇ/Ｂｍｐ/Ｐｄｆ"),
+                              QStringLiteral("Ｅｘｅ/Ｌｚｈ/Ｚｉｐ"),
+                              QStringLiteral("Ｈｔｍ／Ｘｌｓ"),
+                              QStringLiteral("Ｗａｖ/Ｍｐ*/Ｒｍ/Ｒａ/Ｒｐ"),
+                              QStringLiteral("Wmv")};
+  for (size_t i = 0; i < checkBoxes.size(); ++i) {
+    auto* box = new QCheckBox(captions[i]);
+    box->setObjectName(QStringLiteral("CheckBox%1").arg(i + 1));
+    if (i > 0) box->setContentsMargins(20, 0, 0, 0);
+    checkBoxes[i] = box;
+    extensionLayout->addWidget(box);
+    // CheckBox1Click to CheckBox7Click: the box's state into its flag.
+    connect(box, &QCheckBox::toggled, this, [this, i](bool on) { FlagOf(hensu_, i) = on ? 1 : 0; });
+  }
+  extensionLayout->addStretch();
+  layout->addWidget(extensions);
+
+  auto* conditions = new QGroupBox(QStringLiteral("条件"));
+  auto* grid = new QGridLayout(conditions);
+  const QString editHint = QStringLiteral("必要以外は設定しないで下さい");
+  const auto edit = [&](const char* name, const QString& caption, int row) {
+    grid->addWidget(new QLabel(caption), row, 0);
+    auto* field = new QLineEdit;
+    field->setObjectName(QString::fromLatin1(name));
+    field->setToolTip(editHint);
+    grid->addWidget(field, row, 1, 1, 3);
+    return field;
+  };
+  Edit2 = edit("Edit2", QStringLiteral("Port"), 0);
+  Edit3 = edit("Edit3", QStringLiteral("Proxy"), 1);
+  Edit4 = edit("Edit4", QStringLiteral("ProxyPort"), 2);
+  // Edit2Change to Edit4Change: the whole text at every change.
+  connect(Edit2, &QLineEdit::textChanged, this, [this](const QString& text) {
+    crawl::ConnectionTexts texts = hensu_.Connection();
+    texts.PortText = ToBytes(text);
+    hensu_.SetConnection(texts);
+  });
+  connect(Edit3, &QLineEdit::textChanged, this, [this](const QString& text) {
+    crawl::ConnectionTexts texts = hensu_.Connection();
+    texts.ProxyText = ToBytes(text);
+    hensu_.SetConnection(texts);
+  });
+  connect(Edit4, &QLineEdit::textChanged, this, [this](const QString& text) {
+    crawl::ConnectionTexts texts = hensu_.Connection();
+    texts.ProxyPortText = ToBytes(text);
+    hensu_.SetConnection(texts);
+  });
+
+  grid->addWidget(new QLabel(QStringLiteral("ﾀｲﾑｵﾊﾞｰ")), 3, 0);
+  TrackBar3 = new QSlider(Qt::Horizontal);
+  TrackBar3->setObjectName(QStringLiteral("TrackBar3"));
+  TrackBar3->setToolTip(QStringLiteral("応答が無い時のエラーにする時間"));
+  TrackBar3->setRange(60, 320);
+  TrackBar3->setValue(120);
+  TrackBar3->setTickPosition(QSlider::TicksBelow);
+  TrackBar3->setTickInterval(10);
+  grid->addWidget(TrackBar3, 3, 1);
+  StaticText10 = new QLabel(QStringLiteral("120"));
+  StaticText10->setObjectName(QStringLiteral("StaticText10"));
+  grid->addWidget(StaticText10, 3, 2);
+  grid->addWidget(new QLabel(QStringLiteral("秒")), 3, 3);
+  StaticText14 = new QLabel(texts::kTimeOutStandard);
+  StaticText14->setObjectName(QStringLiteral("StaticText14"));
+  grid->addWidget(StaticText14, 4, 0, 1, 4);
+  grid->setRowStretch(5, 1);
+  // TrackBar3Change.
+  connect(TrackBar3, &QSlider::valueChanged, this, [this](int position) {
+    hensu_.TimeOutSec = position;
+    ShowTimeOutText();
+  });
+  layout->addWidget(conditions, 1);
+  return page;
+}
+
+void TFormCrt::ShowTimeOutText() {
+  const int seconds = hensu_.TimeOutSec;
+  StaticText14->setText(seconds < 120   ? texts::kTimeOutSmall
+                        : seconds < 180 ? texts::kTimeOutStandard
+                                        : texts::kTimeOutLong);
+  StaticText10->setText(QString::number(seconds));
+}
+
+void TFormCrt::ShowSettings() {
+  // The bars bring the stored values into their ranges; a bar that moves
+  // stores its position back through its change handler.
+  TrackBar1->setValue(hensu_.MaxLevel);
+  StaticText4->setText(QString::number(hensu_.MaxLevel.load()));
+  for (size_t i = 0; i < checkBoxes.size(); ++i) {
+    const bool on = FlagOf(hensu_, i) == 1;
+    checkBoxes[i]->setChecked(on);
+    FlagOf(hensu_, i) = on ? 1 : 0;
+  }
+  const crawl::ConnectionTexts connection = hensu_.Connection();
+  Edit2->setText(FromBytes(connection.PortText));
+  Edit3->setText(FromBytes(connection.ProxyText));
+  Edit4->setText(FromBytes(connection.ProxyPortText));
+  TrackBar3->setValue(hensu_.TimeOutSec);
+  hensu_.TimeOutSec = TrackBar3->value();
+  ShowTimeOutText();
+  hensu_.MaxLevel = TrackBar1->value();
+  TrackBar1->setValue(hensu_.MaxLevel);
+  StaticText4->setText(QString::number(hensu_.MaxLevel.load()));
+}
+
+void TFormCrt::SaveSettings() {
+  if (!crawl::SaveSettings(hensu_).empty())
+    ShowMessage(this, texts::kCannotWrite, texts::kWriteErrorCaption);
+}
+
+}  // namespace tramo::ui

@@ -1,0 +1,47 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+
+// Every text the window shows, in one place, and the one helper pair that
+// turns the core's byte strings into QString and back. Lines and addresses
+// are bytes: shown as UTF-8 when they are valid UTF-8, otherwise as CP932
+// (Shift_JIS); typed or pasted text enters the core as UTF-8.
+
+#include <QString>
+
+#include <string>
+
+namespace tramo::ui {
+
+QString FromBytes(const std::string& bytes);
+std::string ToBytes(const QString& text);
+
+// The marquee line: frame 0 to 9 while a crawl runs, and the text it has
+// before the first Start or ReStart.
+QString MarqueeFrameText(int frame);
+QString MarqueeInitialText();
+
+namespace texts {
+inline const QString kApplicationTitle = QStringLiteral("ホームページのリンクを解析");
+inline const QString kWindowCaption = QStringLiteral("ホームページ・トラモ");
+
+// Messages and their captions.
+inline const QString kConfirm = QStringLiteral("確認");
+inline const QString kNoHttp = QStringLiteral("http://が有りません");
+inline const QString kRefusedDuringCrawl = QStringLiteral("　解析中にこの機能は使用できません。");
+inline const QString kStopCaption = QStringLiteral("  停止確認");
+inline const QString kStopQuestion =
+    QStringLiteral("　<<  解析を停止しますか？  >>\r\r  現在の解析終了後に停止します");
+inline const QString kCannotShowDuringCrawl = QStringLiteral("解析中は表示できません");
+inline const QString kCannotWrite = QStringLiteral("書き込みができません。");
+inline const QString kWriteErrorCaption = QStringLiteral("ファイルの書き込みエラー");
+inline const QString kQuitQuestion = QStringLiteral("終了しますか？ ");
+inline const QString kQuitCaption = QStringLiteral("終了確認");
+inline const QString kCannotCreateFile = QStringLiteral("ファイル %1 を作成できません");
+
+// Time-out descriptions, by range.
+inline const QString kTimeOutSmall = QStringLiteral(" 非常に小さいサイズをダウンロード");
+inline const QString kTimeOutStandard = QStringLiteral(" 標準");
+inline const QString kTimeOutLong = QStringLiteral(" ダウンロードに３分以上かかる");
+}  // namespace texts
+
+}  // namespace tramo::ui

@@ -1,0 +1,353 @@
+// SPDX-License-Identifier: MIT
+// The main window, driven as a user would: controls found by their names,
+// message boxes answered through the seam, each test with its own
+// settings folder, crawls against servers started here on 127.0.0.1.
+
+#include <QCheckBox>
+#include <QElapsedTimer>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListView>
+#include <QPushButton>
+#include <QSlider>
+#include <QStringEncoder>
+#include <QTimer>
+#include <QtTest>
+
+#include <cstdlib>
+#include <deque>
+#include <memory>
+
+#include "crawl/SettingsFile.h"
+#include "http/ScriptedServer.h"
+#include "support/ExternalServer.h"
+#include "support/TempDir.h"
+#include "ui/MainForm.h"
+#include "ui/MessageBoxes.h"
+#include "ui/OverflowNotice.h"
+#include "ui/ShellOpen.h"
+#include "ui/UiTexts.h"
+
+namespace tramo::ui {
+
+namespace {
+
+QStringList Rows(QListView* view) {
+  QStringList rows;
+  for (int row = 0; row < view->model()->rowCount(); ++row) {
+    rows << view->model()->data(view->model()->index(row, 0)).toString();
+  }
+  return rows;
+}
+
+struct Message {
+  QString text;
+  QString caption;
+};
+
+}  // namespace
+
+class MainFormTest : public QObject {
+  Q_OBJECT
+
+  std::unique_ptr<testing::TempDir> config_;
+  std::vector<Message> messages_;
+  std::deque<bool> answers_;  // for Yes/No questions, in order; Yes when empty
+  std::vector<QString> opened_;
+
+  std::unique_ptr<TFormCrt> NewWindow() {
+    auto window = std::make_unique<TFormCrt>();
+    window->show();
+    return window;
+  }
+  std::string SystemDir() const { return config_->path() + "/tramo/system"; }
+  template <typename T>
+  static T* Find(TFormCrt& window, const char* name) {
+    T* found = window.findChild<T*>(QString::fromLatin1(name));
+    if (found == nullptr) qFatal("no control %s", name);
+    return found;
+  }
+
+ private slots:
+  void init() {
+    config_ = std::make_unique<testing::TempDir>();
+    ::setenv("XDG_CONFIG_HOME", config_->path().c_str(), 1);
+    messages_.clear();
+    answers_.clear();
+    opened_.clear();
+    SetMessageAnswererForTests([this](const QString& text, const QString& caption) {
+      messages_.push_back({text, caption});
+      if (answers_.empty()) return true;
+      const bool answer = answers_.front();
+      answers_.pop_front();
+      return answer;
+    });
+    SetShellOpenerForTests([this](const QString& address) { opened_.push_back(address); });
+  }
+
+  void cleanup() { config_.reset(); }
+
+  void opensWithDefaultsAndNamedControls() {
+    auto w = NewWindow();
+    QCOMPARE(w->windowTitle(), QStringLiteral("ホームページ・トラモ"));
+    QCOMPARE(w->size(), QSize(775, 403));
+    for (const char* name :
+         {"CheckBox1", "CheckBox3", "CheckBox4", "CheckBox5", "CheckBox6", "CheckBox7"}) {
+      QVERIFY2(!Find<QCheckBox>(*w, name)->isChecked(), name);
+    }
+    QVERIFY(Find<QCheckBox>(*w, "CheckBox2")->isChecked());
+    QCOMPARE(Find<QSlider>(*w, "TrackBar3")->value(), 120);
+    QCOMPARE(Find<QLabel>(*w, "StaticText14")->text(), QStringLiteral(" 標準"));
+    QCOMPARE(Find<QSlider>(*w, "TrackBar1")->value(), 3);
+    QCOMPARE(Find<QLabel>(*w, "StaticText4")->text(), QStringLiteral("3"));
+    for (const char* name : {"Edit1", "Edit2", "Edit3", "Edit4"})
+      QVERIFY(Find<QLineEdit>(*w, name)->text().isEmpty());
+    for (const char* name : {"StaticText1", "StaticText2", "StaticText3", "StaticText18"}) {
+      QCOMPARE(Find<QLabel>(*w, name)->text(), QStringLiteral("0"));
+    }
+    QCOMPARE(Find<QLabel>(*w, "StaticText11")->text(), MarqueeInitialText());
+    for (const char* name : {"AnaList", "AnserList", "ListBox1", "ListBox2", "ListBox3"}) {
+      QCOMPARE(Find<QListView>(*w, name)->model()->rowCount(), 0);
+    }
+    QVERIFY(!w->Timer1->isActive());
+  }
+
+  void settingsFileStartsValid_data() {
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<int>("timeOut");
+    QTest::addColumn<int>("depth");
+    QTest::addColumn<QString>("timeOutText");
+    QTest::addColumn<bool>("gif");
+    QTest::addColumn<QString>("proxy");
+    const QString standard = QStringLiteral(" 標準");
+    QTest::newRow("time-out 1000 held to 320")
+        << QStringLiteral("0\n0\n0\n0\n0\n1\n1000\n3\n\n\n\n0\n") << 320 << 3
+        << QStringLiteral(" ダウンロードに３分以上かかる") << false << QString();
+    QTest::newRow("depth 0 starts at 1") << QStringLiteral("0\n0\n0\n0\n0\n1\n120\n0\n\n\n\n0\n")
+                                         << 120 << 1 << standard << false << QString();
+    QTest::newRow("flag 5 sets the flag")
+        << QStringLiteral("0\n0\n0\n0\n5\n1\n60\n20\n\n\n\n0\n") << 60 << 20
+        << QStringLiteral(" 非常に小さいサイズをダウンロード") << true << QString();
+    QTest::newRow("bad twelfth line keeps the proxy")
+        << QStringLiteral("1\n1\n1\n1\n1\n1\n200\n5\n81\nproxy.test\n82\nx\n") << 120 << 3
+        << standard << false << QStringLiteral("proxy.test");
+    QTest::newRow("garbage gives defaults")
+        << QStringLiteral("\x01\x02 not settings") << 120 << 3 << standard << false << QString();
+  }
+
+  void settingsFileStartsValid() {
+    QFETCH(QString, file);
+    config_->Write("tramo/system/Tramo.ini", file.toStdString());
+    auto w = NewWindow();
+    QFETCH(int, timeOut);
+    QFETCH(int, depth);
+    QCOMPARE(Find<QSlider>(*w, "TrackBar3")->value(), timeOut);
+    QCOMPARE(w->hensu().TimeOutSec.load(), timeOut);
+    QCOMPARE(Find<QSlider>(*w, "TrackBar1")->value(), depth);
+    QCOMPARE(w->hensu().MaxLevel.load(), depth);
+    QCOMPARE(Find<QLabel>(*w, "StaticText4")->text(), QString::number(depth));
+    QTEST(Find<QLabel>(*w, "StaticText14")->text(), "timeOutText");
+    QTEST(Find<QCheckBox>(*w, "CheckBox3")->isChecked(), "gif");
+    QTEST(Find<QLineEdit>(*w, "Edit3")->text(), "proxy");
+  }
+
+  void optionsPersistBetweenRuns() {
+    {
+      auto w = NewWindow();
+      Find<QCheckBox>(*w, "CheckBox1")->setChecked(true);
+      Find<QCheckBox>(*w, "CheckBox2")->setChecked(false);
+      Find<QCheckBox>(*w, "CheckBox7")->setChecked(true);
+      QCOMPARE(w->hensu().ExtAll.load(), 1);
+      QVERIFY(!Find<QCheckBox>(*w, "CheckBox3")->isChecked());  // "all" ticks nothing else
+      Find<QLineEdit>(*w, "Edit4")->setText(QStringLiteral("3128"));
+      Find<QSlider>(*w, "TrackBar3")->setValue(250);
+      Find<QSlider>(*w, "TrackBar1")->setValue(7);
+      answers_ = {false};
+      QVERIFY(!w->close());  // No: stays open, and the files are written anyway
+      QVERIFY(w->isVisible());
+    }
+    auto w = NewWindow();
+    QVERIFY(Find<QCheckBox>(*w, "CheckBox1")->isChecked());
+    QVERIFY(!Find<QCheckBox>(*w, "CheckBox2")->isChecked());
+    QVERIFY(Find<QCheckBox>(*w, "CheckBox7")->isChecked());
+    QCOMPARE(Find<QLineEdit>(*w, "Edit4")->text(), QStringLiteral("3128"));
+    QCOMPARE(w->hensu().Connection().ProxyPortText, std::string("3128"));
+    QCOMPARE(Find<QSlider>(*w, "TrackBar3")->value(), 250);
+    QCOMPARE(Find<QSlider>(*w, "TrackBar1")->value(), 7);
+    QCOMPARE(testing::TempDir().Names(), std::string());  // (sanity: a fresh folder is empty)
+    QVERIFY(QFile::exists(QString::fromStdString(crawl::ForbiddenListPath(SystemDir()))));
+  }
+
+  void unwritableSettingsFolderSaysSo() {
+    config_->Write("tramo", "a file where the folder should be");
+    auto w = NewWindow();
+    w->Edit1->setText(QStringLiteral("not an address"));
+    w->Label2Click();
+    QCOMPARE(messages_.size(), size_t{2});
+    QCOMPARE(messages_[0].text, QStringLiteral("書き込みができません。"));
+    QCOMPARE(messages_[0].caption, QStringLiteral("ファイルの書き込みエラー"));
+    QCOMPARE(messages_[1].text, QStringLiteral("http://が有りません"));
+  }
+
+  void startRefusesAddressWithoutHttp_data() {
+    QTest::addColumn<QString>("address");
+    QTest::newRow("capitals refused") << QStringLiteral("HTTP://127.0.0.1/");
+    QTest::newRow("leading space refused") << QStringLiteral(" http://127.0.0.1/");
+    QTest::newRow("empty refused") << QString();
+  }
+
+  void startRefusesAddressWithoutHttp() {
+    QFETCH(QString, address);
+    auto w = NewWindow();
+    w->Edit1->setText(address);
+    w->Label2Click();
+    QCOMPARE(messages_.size(), size_t{1});
+    QCOMPARE(messages_[0].text, QStringLiteral("http://が有りません"));
+    QCOMPARE(messages_[0].caption, QStringLiteral("確認"));
+    QVERIFY(w->Edit1->text().isEmpty());
+    QCOMPARE(w->hensu().RunFlag.load(), 0);
+    QVERIFY(QFile::exists(QString::fromStdString(crawl::SettingsFilePath(SystemDir()))));
+  }
+
+  void wholeCrawlFillsTheLists() {
+    testing::Nginx nginx(TRAMO_E2E_SITE);
+    auto w = NewWindow();
+    Find<QSlider>(*w, "TrackBar1")->setValue(2);
+    w->Edit1->setText(QString::fromStdString(nginx.base() + "/index.html"));
+    w->Label2Click();
+    QVERIFY(w->Timer1->isActive());
+    QTRY_COMPARE_WITH_TIMEOUT(w->hensu().RunFlag.load(), 0, 20000);
+    const QString base = QString::fromStdString(nginx.base());
+    QCOMPARE(Rows(w->ListBox3),
+             (QStringList{base + QStringLiteral("/a.jpg"), base + QStringLiteral("/from404.jpg"),
+                          base + QStringLiteral("/private/secret.jpg"),
+                          base + QStringLiteral("/x.jpg")}));
+    QCOMPARE(Rows(w->AnserList),
+             (QStringList{base + QStringLiteral("/c.html"), base + QStringLiteral("/d.html"),
+                          base + QStringLiteral("/lost.html")}));
+    QCOMPARE(Rows(w->AnaList), QStringList());
+    QCOMPARE(Find<QLabel>(*w, "StaticText3")->text(), QStringLiteral("4"));
+    QCOMPARE(Find<QLabel>(*w, "StaticText1")->text(), QStringLiteral("2"));
+    QVERIFY(!w->Timer1->isActive());
+    QCOMPARE(Find<QLabel>(*w, "StaticText11")->text(), MarqueeFrameText(0));
+    for (const char* name : {"StaticText5", "StaticText12", "StaticText17"}) {
+      QVERIFY(Find<QLabel>(*w, name)->text().isEmpty());
+    }
+    // A double click opens the line in the browser once the crawl is over.
+    w->ListBox3->setCurrentIndex(w->ListBox3->model()->index(3, 0));
+    emit w->ListBox3->doubleClicked(w->ListBox3->currentIndex());
+    QCOMPARE(opened_, std::vector<QString>{base + QStringLiteral("/x.jpg")});
+  }
+
+  // A crawl held in flight by the server: the start page links to two
+  // pages that the server answers only when released.
+  void stopDepthAndDoubleClickDuringCrawl() {
+    using namespace http::testing;
+    ScriptedServer server(
+        {Reply("HTTP/1.0 200 OK\r\n\r\n<a href=a.html><a href=b.html>"),
+         {ReadRequest(), Hold(), Send("HTTP/1.0 200 OK\r\n\r\n<img src=z.jpg>"), Close()}});
+    auto w = NewWindow();
+    w->Edit1->setText(QString::fromStdString(server.base() + "/index.html"));
+    w->Label2Click();
+    QTRY_VERIFY_WITH_TIMEOUT(server.connections() >= 3, 20000);  // the crawl needs this thread
+    QCOMPARE(w->hensu().RunFlag.load(), 1);
+
+    // The depth of a running crawl cannot change.
+    Find<QSlider>(*w, "TrackBar1")->setValue(10);
+    QCOMPARE(Find<QSlider>(*w, "TrackBar1")->value(), 3);
+    QCOMPARE(Find<QLabel>(*w, "StaticText4")->text(), QStringLiteral("3"));
+
+    // No double click opens anything during a crawl.
+    w->AnaList->setCurrentIndex(QModelIndex());
+    emit w->AnserList->doubleClicked(QModelIndex());
+    QCOMPARE(messages_.back().text, QStringLiteral("解析中は表示できません"));
+    QVERIFY(opened_.empty());
+
+    // Stop answered No: the crawl goes on, the marquee stands at frame 0.
+    answers_ = {false};
+    w->Label4Click();
+    QCOMPARE(messages_.back().caption, QStringLiteral("  停止確認"));
+    QCOMPARE(messages_.back().text,
+             QStringLiteral("　<<  解析を停止しますか？  >>\r\r  現在の解析終了後に停止します"));
+    QCOMPARE(w->hensu().StopFlag.load(), 0);
+    QVERIFY(!w->Timer1->isActive());
+    QCOMPARE(Find<QLabel>(*w, "StaticText11")->text(), MarqueeFrameText(0));
+
+    // Stop answered Yes: the pages in flight finish, then the run ends.
+    answers_ = {true};
+    w->Label4Click();
+    QCOMPARE(w->hensu().StopFlag.load(), 1);
+    server.Release();
+    QTRY_COMPARE_WITH_TIMEOUT(w->hensu().RunFlag.load(), 0, 20000);
+    QCOMPARE(Rows(w->ListBox3).size(), 1);
+    QCOMPARE(Find<QSlider>(*w, "TrackBar1")->value(), 3);
+    Find<QSlider>(*w, "TrackBar1")->setValue(10);
+    QCOMPARE(w->hensu().MaxLevel.load(), 10);
+  }
+
+  void marqueeFramesFollowTheTimer() {
+    auto w = NewWindow();
+    QLabel* marquee = Find<QLabel>(*w, "StaticText11");
+    w->Label5Click();  // ReStart with nothing to do: frame 0 at once, then the timer
+    QCOMPARE(marquee->text(), MarqueeFrameText(0));
+    QTRY_COMPARE(w->hensu().RunFlag.load(), 0);
+    QStringEncoder shiftJis("Shift_JIS");
+    QStringList seen;
+    w->MarqueeFrameForTests(0);
+    for (int tick = 0; tick < 11; ++tick) {
+      w->Timer1Timer();
+      seen << marquee->text();
+      if (shiftJis.isValid()) QCOMPARE(QByteArray(shiftJis.encode(marquee->text())).size(), 87);
+    }
+    QCOMPARE(seen.at(0), MarqueeFrameText(0));
+    QCOMPARE(seen.at(1), MarqueeFrameText(1));
+    QCOMPARE(seen.at(9), MarqueeFrameText(9));
+    QCOMPARE(seen.at(10), MarqueeFrameText(0));
+    if (shiftJis.isValid()) QCOMPARE(QByteArray(shiftJis.encode(MarqueeInitialText())).size(), 87);
+  }
+
+  void closeDuringCrawlAsksAndEndsAtOnce() {
+    using namespace http::testing;
+    ScriptedServer server({Reply("HTTP/1.0 200 OK\r\n\r\n<a href=a.html><a href=b.html>"),
+                           {ReadRequest(), Hold(), Send("HTTP/1.0 200 OK\r\n\r\n"), Close()}});
+    auto w = NewWindow();
+    w->Edit1->setText(QString::fromStdString(server.base() + "/index.html"));
+    w->Label2Click();
+    QTRY_VERIFY_WITH_TIMEOUT(server.connections() >= 3, 20000);  // the crawl needs this thread
+    QFile::remove(QString::fromStdString(crawl::SettingsFilePath(SystemDir())));
+
+    answers_ = {false};
+    QVERIFY(!w->close());
+    QCOMPARE(messages_.back().text, QStringLiteral("終了しますか？ "));
+    QCOMPARE(messages_.back().caption, QStringLiteral("終了確認"));
+    QVERIFY(w->isVisible());
+    QCOMPARE(w->hensu().RunFlag.load(), 1);  // the crawl goes on
+    QVERIFY(QFile::exists(QString::fromStdString(crawl::SettingsFilePath(SystemDir()))));
+    QVERIFY(QFile::exists(QString::fromStdString(crawl::ForbiddenListPath(SystemDir()))));
+
+    answers_ = {true};
+    QElapsedTimer clock;
+    clock.start();
+    QVERIFY(w->close());
+    w.reset();  // every thread joined
+    QVERIFY2(clock.elapsed() < 2000, "closing waited for the fetches in flight");
+  }
+
+  void overflowNoticeText() {
+    auto w = NewWindow();
+    QCOMPARE(w->form2().Label1->text(),
+             QStringLiteral("解析Ｌｉｓｔの行数が 20000行を超えました、解析を中止します。"));
+    QCOMPARE(w->form2().size(), QSize(384, 107));
+    QCOMPARE(w->form2().windowTitle(), QStringLiteral("確認"));
+    w->ShowOverflowNotice("");
+    QVERIFY(w->form2().isVisible());
+    QVERIFY(!w->form2().isModal());
+    w->form2().SpeedButton1->click();
+    QVERIFY(!w->form2().isVisible());
+  }
+};
+
+}  // namespace tramo::ui
+
+QTEST_MAIN(tramo::ui::MainFormTest)
+#include "MainFormTest.moc"
