@@ -1,0 +1,86 @@
+#!/usr/bin/env bash
+# The window as a user meets it (Release build, offscreen platform):
+#   - time from process start to the window shown (median of 10);
+#   - the same depth-3 crawl of the generated 993-page site on nginx from
+#     the window and by tramo-cli, side by side, without and with 20 ms
+#     added per response;
+#   - the event loop's longest stall and the peak RSS while a crawl files
+#     20,000 links from one page.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+bash scripts/install-deps.sh
+for p in libnginx-mod-http-echo; do
+  if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed'; then
+    sudo=""; [ "$(id -u)" -eq 0 ] || sudo="sudo"
+    $sudo apt-get update -qq
+    DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq "$p" >/dev/null
+  fi
+done
+cmake -S . -B build/bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DTRAMO_BENCH=ON >/dev/null
+cmake --build build/bench --target tramo-cli tramo_window_bench >/dev/null
+cli=$PWD/build/bench/src/tramo-cli
+win=$PWD/build/bench/bench/tramo_window_bench
+export QT_QPA_PLATFORM=${QT_QPA_PLATFORM:-offscreen}
+
+work=$(mktemp -d)
+export XDG_CONFIG_HOME=$work/config
+trap 'kill $(cat "$work/nginx.pid" 2>/dev/null) 2>/dev/null || true; rm -rf "$work"' EXIT
+bash bench/make-site.sh "$work/site"
+{
+  echo "<html><body>"
+  for i in $(seq 0 19999); do echo "<img src=\"big/p$i.jpg\">"; done
+  echo "</body></html>"
+} >"$work/site/big.html"
+port=$(( 20000 + RANDOM % 20000 ))
+
+start_nginx() {  # delay in seconds (0 for none)
+  local delay=$1 location
+  if [ "$delay" = 0 ]; then
+    location="location / { }"
+  else
+    location="location / { echo_sleep $delay; echo_exec @file; } location @file { }"
+  fi
+  [ -f "$work/nginx.pid" ] && kill "$(cat "$work/nginx.pid")" 2>/dev/null && sleep 0.5
+  cat >"$work/nginx.conf" <<CONF
+load_module /usr/lib/nginx/modules/ngx_http_echo_module.so;
+daemon on; worker_processes 1; pid $work/nginx.pid; error_log $work/error.log;
+$( [ "$(id -u)" -eq 0 ] && echo "user root;" )
+events { worker_connections 1024; }
+http {
+  access_log off;
+  client_body_temp_path $work/body; proxy_temp_path $work/proxy; fastcgi_temp_path $work/fcgi;
+  uwsgi_temp_path $work/uwsgi; scgi_temp_path $work/scgi;
+  types { text/html html; image/jpeg jpg; }
+  server { listen 127.0.0.1:$port; root $work/site; $location }
+}
+CONF
+  nginx -p "$work" -e "$work/error.log" -c "$work/nginx.conf"
+  for _ in $(seq 50); do (echo >/dev/tcp/127.0.0.1/$port) 2>/dev/null && return; sleep 0.1; done
+  echo "nginx did not start" >&2; exit 1
+}
+
+now_ns() { python3 -c 'import time; print(time.monotonic_ns())' 2>/dev/null || date +%s%N; }
+
+echo "== start-up to window shown (ms)"
+times=()
+for _ in $(seq 10); do
+  times+=("$(TRAMO_BENCH_T0=$(now_ns) "$win" startup)")
+done
+printf '%s\n' "${times[@]}" | sort -n | awk '{ v[NR] = $1 } END { printf "median %.1f ms  (min %.1f, max %.1f)\n", v[int((NR + 1) / 2)], v[1], v[NR] }'
+
+for delay in 0 0.02; do
+  start_nginx "$delay"
+  echo "== depth-3 crawl of the 993-page site, added latency ${delay}s"
+  url="http://127.0.0.1:$port/index.html"
+  for run in 1 2 3; do
+    start=$(date +%s%N); "$cli" -q -l 3 "$url" >/dev/null; cli_ms=$(( ($(date +%s%N) - start) / 1000000 ))
+    win_line=$("$win" crawl "$url" 3)
+    win_ms=$(echo "$win_line" | awk '{ print $2 }')
+    awk -v r="$run" -v c="$cli_ms" -v w="$win_ms" -v l="$win_line" 'BEGIN {
+      printf "run %d: tramo-cli %5d ms  window %5d ms  ratio %.2f   (window: %s)\n", r, c, w, (c > 0 ? w / c : 0), l }'
+  done
+done
+
+start_nginx 0
+echo "== one page of 20,000 links, depth 1, from the window"
+"$win" crawl "http://127.0.0.1:$port/big.html" 1
