@@ -102,6 +102,19 @@ size_t FindQuote(const char* text, size_t pos, size_t end) {
 using platform::AsciiUpper;
 using platform::EqualsAsciiUpper;
 
+// What a byte of a link value does to it: TAB, CR and LF leave it, every
+// other control byte (and DEL) drops it.
+constexpr unsigned kLeavesValue = 1;
+constexpr unsigned kDropsValue = 2;
+constexpr std::array<uint8_t, 256> MakeValueByteKinds() {
+  std::array<uint8_t, 256> kinds{};
+  for (int b = 0; b < 0x20; ++b) kinds[b] = kDropsValue;
+  kinds[0x7F] = kDropsValue;
+  kinds['\t'] = kinds['\r'] = kinds['\n'] = kLeavesValue;
+  return kinds;
+}
+constexpr auto kValueByteKind = MakeValueByteKinds();
+
 inline __attribute__((always_inline)) bool IsLinkName(std::string_view token) {
   if (token.size() < 3 || token.size() > 10) return false;
   switch (AsciiUpper(token[0])) {
@@ -395,19 +408,18 @@ void LinkScanner::TakeValue() {
   if (Cancelled()) return;
   // As browsers do: TAB, CR and LF vanish from a value, and a value with any
   // other control byte is dropped, so no value becomes two lines of a list
-  // or reaches a terminal as an escape sequence.
+  // or reaches a terminal as an escape sequence. One pass sees both kinds.
   std::string_view value = CurToken_;
+  unsigned seen = 0;
+  for (const char c : value) seen |= kValueByteKind[static_cast<unsigned char>(c)];
+  if ((seen & kDropsValue) != 0) return;
   std::string cleaned;
-  if (value.find_first_of("\t\r\n") != std::string_view::npos) {
+  if ((seen & kLeavesValue) != 0) {
     cleaned.reserve(value.size());
     for (const char c : value) {
       if (c != '\t' && c != '\r' && c != '\n') cleaned += c;
     }
     value = cleaned;
-  }
-  for (const char c : value) {
-    const auto b = static_cast<unsigned char>(c);
-    if (b < 0x20 || b == 0x7F) return;
   }
   if (std::optional<std::string> address = ResolveLink(BaseDir_, value))
     router_.RouteLink(*address);

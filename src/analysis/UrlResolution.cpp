@@ -75,13 +75,14 @@ bool IsAsciiDigit(char c) { return c >= '0' && c <= '9'; }
 }  // namespace
 
 bool HasOtherScheme(std::string_view value) {
-  if (value.empty() || !IsAsciiLetter(value[0])) return false;
-  for (size_t i = 1; i < value.size(); ++i) {
+  // Most values hold no ":" at all; only the part before the first one matters.
+  const size_t colon = value.find(':');
+  if (colon == std::string_view::npos || colon == 0 || !IsAsciiLetter(value[0])) return false;
+  for (size_t i = 1; i < colon; ++i) {
     const char c = value[i];
-    if (c == ':') return !platform::EqualsAsciiUpper(value.substr(0, i), "HTTP");
     if (!IsAsciiLetter(c) && !IsAsciiDigit(c) && c != '+' && c != '-' && c != '.') return false;
   }
-  return false;
+  return !platform::EqualsAsciiUpper(value.substr(0, colon), "HTTP");
 }
 
 namespace {
