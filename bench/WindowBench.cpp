@@ -21,6 +21,7 @@
 #include <string>
 
 #include "ui/MainForm.h"
+#include "ui/MessageBoxes.h"
 
 int main(int argc, char** argv) {
   if (argc < 2) {
@@ -29,6 +30,7 @@ int main(int argc, char** argv) {
   }
   const std::string mode = argv[1];
   QApplication app(argc, argv);
+  tramo::ui::SetMessageAnswererForTests([](const QString&, const QString&) { return true; });
   tramo::ui::TFormCrt window;
   window.show();
   QApplication::processEvents();
@@ -52,7 +54,7 @@ int main(int argc, char** argv) {
   QObject::connect(&ticker, &QTimer::timeout, [&] {
     longestStall = std::max(longestStall, sinceTick.elapsed());
     sinceTick.restart();
-    if (window.hensu().RunFlag == 0) QApplication::quit();
+    if (window.hensu().RunFlag == 0) QCoreApplication::exit(0);  // quit() would ask to close
   });
   clock.start();
   sinceTick.start();

@@ -11,7 +11,6 @@
 #include <string>
 
 #include "ui/MainForm.h"
-#include "ui/UiTexts.h"
 
 namespace {
 
@@ -50,8 +49,10 @@ int main(int argc, char** argv) {
     return 1;
   }
   QApplication app(argc, argv);
+  // The display name would be appended to every window caption; the
+  // application title titles the program's own simple message boxes instead.
   QApplication::setApplicationName(QStringLiteral("tramo"));
-  QApplication::setApplicationDisplayName(tramo::ui::texts::kApplicationTitle);
+  QApplication::setDesktopFileName(QStringLiteral("tramo"));
   tramo::ui::TFormCrt window;
   window.show();
   return QApplication::exec();
