@@ -23,9 +23,28 @@ std::string NextLevelNoticeText(int32_t limit) {
 void CrawlLinkRouter::RouteLink(const std::string& address) {
   const analysis::Route route = analysis::ClassifyLink(address, ctx_.hensu.Extensions());
   if (!route.analysis && !route.nextLevel) return;
-  LinkUrl = address;
-  if (route.analysis) ctx_.ui.call([this] { AddAnalysisList(ctx_, LinkUrl); });
-  if (route.nextLevel) ctx_.ui.call([this] { AddNextLevel(); });
+  held_.push_back({address, route});
+  if (held_.size() >= batchSize_) Flush();
+}
+
+void CrawlLinkRouter::Flush() {
+  if (held_.empty()) return;
+  try {
+    ctx_.ui.call([this] { FileHeld(); });
+  } catch (...) {
+    held_.clear();
+    throw;
+  }
+  held_.clear();
+}
+
+void CrawlLinkRouter::FileHeld() {
+  for (Pending& pending : held_) {
+    LinkUrl = std::move(pending.address);
+    // The analysis list is decided before the next level, as for a single link.
+    if (pending.route.analysis) AddAnalysisList(ctx_, LinkUrl);
+    if (pending.route.nextLevel) AddNextLevel();
+  }
 }
 
 void CrawlLinkRouter::AddNextLevel() {

@@ -6,13 +6,17 @@
 // further page goes to the next-level list unless it is forbidden or
 // already there. One router per worker.
 //
-// RouteLink runs on the worker's thread; the two additions run on the
-// user-interface thread through UiThread::call, one at a time, while the
-// worker waits. The option flags are read as each address is routed.
+// RouteLink runs on the worker's thread; the additions run on the
+// user-interface thread through UiThread::call while the worker waits. Each
+// call carries a run of up to `batchSize` addresses, filed one after the
+// other in the order found, so a page costs one hand-off per run instead of
+// one per link; Flush hands over what is left at the end of a page. The
+// option flags are read as each address is routed.
 
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "analysis/LinkRouting.h"
 #include "crawl/CrawlContext.h"
@@ -21,15 +25,31 @@ namespace tramo::crawl {
 
 class CrawlLinkRouter final : public analysis::LinkRouter {
  public:
-  explicit CrawlLinkRouter(CrawlContext ctx) : ctx_(ctx) {}
+  // Addresses a worker hands over in one synchronised call.
+  static constexpr size_t kPageBatch = 64;
+
+  explicit CrawlLinkRouter(CrawlContext ctx, size_t batchSize = 1)
+      : ctx_(ctx), batchSize_(batchSize == 0 ? 1 : batchSize) {}
   void RouteLink(const std::string& address) override;
+  // Files the addresses still held. Called at the end of every page.
+  void Flush();
+  // Forgets the addresses still held (a page whose analysis failed).
+  void Discard() { held_.clear(); }
 
  private:
+  struct Pending {
+    std::string address;
+    analysis::Route route;
+  };
   // REQUIRES: called on the user-interface thread.
   void AddNextLevel();
+  // REQUIRES: called on the user-interface thread.
+  void FileHeld();
 
   CrawlContext ctx_;
-  std::string LinkUrl;  // read by the additions on the UI thread while the worker waits
+  size_t batchSize_;
+  std::vector<Pending> held_;  // this worker's thread, and the UI thread while it waits
+  std::string LinkUrl;         // read by the additions on the UI thread while the worker waits
 };
 
 // The notice shown once a run when the next-level list is full.

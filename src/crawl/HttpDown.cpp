@@ -17,7 +17,7 @@ ThttpDown::ThttpDown(http::THttpClient& client, CrawlContext ctx,
       Http(client),
       ctx_(ctx),
       storedPage_(storedPage),
-      router_(ctx),
+      router_(ctx, CrawlLinkRouter::kPageBatch),
       scanner_(router_) {
   // Closing cancels the client for good; the analysis of a huge page stops too.
   scanner_.SetCancelFlag(&Http.CancelRequested);
@@ -89,8 +89,10 @@ void ThttpDown::FetchPage() {
   try {
     ctx_.ui.call([this] { ShowAnalysing(); });
     scanner_.AnalysePage(PageUrl, PageText);
+    router_.Flush();
   } catch (const std::exception&) {
     // An analysis that fails must not hold the run: the worker goes idle as after a failed fetch.
+    router_.Discard();
   }
 }
 

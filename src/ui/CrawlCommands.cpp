@@ -29,6 +29,7 @@ void TFormCrt::Label2Click() {
   Timer1->start();
   MarqueeFrame = 0;
   ShowMarquee();
+  ThrottleListPaints(true);
   session_->Start(address);
 }
 
@@ -37,6 +38,7 @@ void TFormCrt::Label5Click() {
   Timer1->start();
   MarqueeFrame = 0;
   ShowMarquee();
+  ThrottleListPaints(true);
   session_->ReStart();
 }
 
@@ -71,36 +73,63 @@ void TFormCrt::ShowMarquee() {
 
 // ---- what the crawl shows ----
 
-void TFormCrt::SetLevelText(const std::string& text) { StaticText1->setText(FromBytes(text)); }
+void TFormCrt::ShowSoon(QLabel* label, const QString& text) {
+  for (auto& pending : shownTexts_) {
+    if (pending.first == label) {
+      pending.second = text;
+      return;
+    }
+  }
+  shownTexts_.emplace_back(label, text);
+  if (!displayTimer_->isActive()) displayTimer_->start();
+}
 
-void TFormCrt::SetNextCountText(const std::string& text) { StaticText2->setText(FromBytes(text)); }
+void TFormCrt::ApplyShownTexts() {
+  displayTimer_->stop();
+  for (const auto& [label, text] : shownTexts_) label->setText(text);
+  shownTexts_.clear();
+  if (!barsPending_) return;
+  barsPending_ = false;
+  for (int n = 0; n < crawl::kWorkers; ++n) {
+    QProgressBar* bar = progressBars[static_cast<size_t>(n)];
+    auto& [value, maximum] = shownBars_[static_cast<size_t>(n)];
+    // Without an announced length the maximum stays; a position past it shows the bar full.
+    if (maximum > 0) bar->setMaximum(maximum);
+    if (value >= 0) bar->setValue(std::min(std::max(value, bar->minimum()), bar->maximum()));
+    value = maximum = -1;
+  }
+}
+
+void TFormCrt::SetLevelText(const std::string& text) { ShowSoon(StaticText1, FromBytes(text)); }
+
+void TFormCrt::SetNextCountText(const std::string& text) { ShowSoon(StaticText2, FromBytes(text)); }
 
 void TFormCrt::SetAnalysisCountText(const std::string& text) {
-  StaticText3->setText(FromBytes(text));
+  ShowSoon(StaticText3, FromBytes(text));
 }
 
 void TFormCrt::SetWorkerStatus(int row, const std::string& text) {
   if (row >= 1 && row <= crawl::kWorkers)
-    statusTexts[static_cast<size_t>(row - 1)]->setText(FromBytes(text));
+    ShowSoon(statusTexts[static_cast<size_t>(row - 1)], FromBytes(text));
 }
 
 void TFormCrt::SetWorkerAddress(int row, const std::string& text) {
   if (row >= 1 && row <= crawl::kWorkers)
-    addressTexts[static_cast<size_t>(row - 1)]->setText(FromBytes(text));
+    ShowSoon(addressTexts[static_cast<size_t>(row - 1)], FromBytes(text));
 }
 
 void TFormCrt::SetWorkerProgress(int row, int position) {
   if (row < 1 || row > crawl::kWorkers) return;
-  QProgressBar* bar = progressBars[static_cast<size_t>(row - 1)];
-  // The bar's maximum follows the announced length; without one it stays
-  // where it was, and a position past it shows the bar full.
-  bar->setValue(std::min(std::max(position, bar->minimum()), bar->maximum()));
+  shownBars_[static_cast<size_t>(row - 1)].first = position;
+  barsPending_ = true;
+  if (!displayTimer_->isActive()) displayTimer_->start();
 }
 
 void TFormCrt::SetWorkerProgressMax(int row, int maximum) {
   if (row < 1 || row > crawl::kWorkers) return;
-  QProgressBar* bar = progressBars[static_cast<size_t>(row - 1)];
-  if (maximum > 0) bar->setMaximum(maximum);
+  shownBars_[static_cast<size_t>(row - 1)].second = maximum;
+  barsPending_ = true;
+  if (!displayTimer_->isActive()) displayTimer_->start();
 }
 
 void TFormCrt::ShowOverflowNotice(const std::string&) {
@@ -119,6 +148,8 @@ void TFormCrt::ShowNextLevelNotice(const std::string& text) {
 }
 
 void TFormCrt::CrawlEnded() {
+  ApplyShownTexts();
+  ThrottleListPaints(false);
   Timer1->stop();
   MarqueeFrame = 0;
   ShowMarquee();

@@ -78,6 +78,15 @@ TFormCrt::TFormCrt(QWidget* parent) : QWidget(parent), ui_(std::make_unique<QtUi
   Timer1->setInterval(1000);
   connect(Timer1, &QTimer::timeout, this, &TFormCrt::Timer1Timer);
 
+  displayTimer_ = new QTimer(this);
+  displayTimer_->setSingleShot(true);
+  displayTimer_->setInterval(50);
+  connect(displayTimer_, &QTimer::timeout, this, &TFormCrt::ApplyShownTexts);
+  for (auto& bar : shownBars_) bar = {-1, -1};
+  listPaintTimer_ = new QTimer(this);
+  listPaintTimer_->setInterval(100);
+  connect(listPaintTimer_, &QTimer::timeout, this, &TFormCrt::RepaintLists);
+
   BuildMenus();
   session_ =
       std::make_unique<crawl::CrawlSession>(crawl::CrawlContext{hensu_, lists_, *ui_, *this});
@@ -317,6 +326,25 @@ bool TFormCrt::FormCloseQuery() {
   SaveSettings();
   SaveForbiddenList();
   return AskYesNo(this, texts::kQuitQuestion, texts::kQuitCaption);
+}
+
+void TFormCrt::ThrottleListPaints(bool on) {
+  for (QListView* view : {AnaList, AnserList, ListBox3, ListBox2, ListBox1})
+    view->setUpdatesEnabled(!on);
+  if (on) {
+    listPaintTimer_->start();
+  } else {
+    listPaintTimer_->stop();
+  }
+}
+
+void TFormCrt::RepaintLists() {
+  for (QListView* view : {AnaList, AnserList, ListBox3, ListBox2, ListBox1}) {
+    if (!view->isVisible()) continue;
+    view->setUpdatesEnabled(true);
+    view->repaint();
+    view->setUpdatesEnabled(false);
+  }
 }
 
 void TFormCrt::ListGyo() { StaticText18->setText(QString::number(lists_.ListBox1.Count())); }

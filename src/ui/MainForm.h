@@ -17,6 +17,8 @@
 #include <array>
 #include <memory>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "crawl/CrawlContext.h"
 #include "crawl/CrawlView.h"
@@ -132,6 +134,15 @@ class TFormCrt final : public QWidget, public crawl::CrawlView {
   void Edit5Click();
   void Delete2Click();
   void SaveForbiddenList();
+  // The crawl's texts and bars reach the widgets at most every 50 ms: a
+  // crawl changes them thousands of times a second, and each change would
+  // cost a repaint of the window.
+  void ShowSoon(QLabel* label, const QString& text);
+  void ApplyShownTexts();
+  // While a crawl runs the list panes repaint ten times a second, not at
+  // every line the crawl files.
+  void ThrottleListPaints(bool on);
+  void RepaintLists();
   // Hover highlighting of the command labels.
   void Highlight(ClickLabel* label, bool on);
 
@@ -141,6 +152,11 @@ class TFormCrt final : public QWidget, public crawl::CrawlView {
   std::unique_ptr<crawl::CrawlSession> session_;
   int MarqueeFrame = 0;
   bool closing_ = false;
+  QTimer* displayTimer_ = nullptr;
+  QTimer* listPaintTimer_ = nullptr;
+  std::vector<std::pair<QLabel*, QString>> shownTexts_;  // pending, applied by displayTimer_
+  std::array<std::pair<int, int>, crawl::kWorkers> shownBars_{};  // value, maximum (-1: unchanged)
+  bool barsPending_ = false;
 
  public:
   // Controls, named as in the design.
