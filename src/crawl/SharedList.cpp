@@ -136,6 +136,20 @@ void SharedList::Assign(const SharedList& other) {
   if (observer_ != nullptr) observer_->LinesReset();
 }
 
+void SharedList::AssignSorted(std::vector<std::string> lines) {
+  if (observer_ != nullptr) observer_->LinesAboutToBeReset();
+  blocks_.clear();
+  for (size_t start = 0; start < lines.size(); start += kBlockLines) {
+    const size_t end = std::min(lines.size(), start + kBlockLines);
+    blocks_.emplace_back(
+        std::make_move_iterator(lines.begin() + static_cast<std::ptrdiff_t>(start)),
+        std::make_move_iterator(lines.begin() + static_cast<std::ptrdiff_t>(end)));
+  }
+  count_ = static_cast<int>(lines.size());
+  RenumberFrom(0);
+  if (observer_ != nullptr) observer_->LinesReset();
+}
+
 void SharedList::Refresh() {
   if (observer_ != nullptr) observer_->Refreshed();
 }

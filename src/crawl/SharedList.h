@@ -59,6 +59,9 @@ class SharedList {
   void Clear();
   // Replaces the content with a copy of another list's lines.
   void Assign(const SharedList& other);
+  // Replaces the content with `lines`, which are in the list's order (a
+  // subset of its own lines, for instance), in one change.
+  void AssignSorted(std::vector<std::string> lines);
   void Refresh();
 
   void SetObserver(SharedListObserver* observer) { observer_ = observer; }

@@ -59,11 +59,11 @@ void TFormCrt::BuildMenus() {
         {"Copy1", "コピー", &TFormCrt::Copy1Click},
         {"N3", "総てコピー", &TFormCrt::N3Click},
         {"N2", "-", nullptr},
-        {"N1", "保存", nullptr},
+        {"N1", "保存", &TFormCrt::N1Click},
         {"N10", "-", nullptr},
         {"Delete3", "削除", &TFormCrt::Delete3Click},
         {"N16", "-", nullptr},
-        {"N17", "検索・削除", nullptr}});
+        {"N17", "検索・削除", &TFormCrt::N17Click}});
   menu(Edit1, "PopupMenu2",
        {{"Edit5", "貼り付け", &TFormCrt::Edit5Click},
         {"N9", "-", nullptr},
@@ -76,13 +76,13 @@ void TFormCrt::BuildMenus() {
         {"Paste1", "貼り付け", &TFormCrt::Paste1Click},
         {"N7", "総てをコピー", &TFormCrt::N7Click},
         {"N6", "-", nullptr},
-        {"Open2", "開く", nullptr},
-        {"Open1", "上書き保存", nullptr},
-        {"SaveAs1", "名前を付けて保存", nullptr},
+        {"Open2", "開く", &TFormCrt::Open2Click},
+        {"Open1", "上書き保存", &TFormCrt::Open1Click},
+        {"SaveAs1", "名前を付けて保存", &TFormCrt::SaveAs1Click},
         {"N5", "-", nullptr},
         {"N8", "総てを削除", &TFormCrt::N8Click},
         {"N12", "-", nullptr},
-        {"N11", "検索削除", nullptr}});
+        {"N11", "検索削除", &TFormCrt::N11Click}});
   menu(ListBox2, "PopupMenu4",
        {{"Paste2", "貼り付け", &TFormCrt::Paste2Click},
         {"Delete4", "削除", &TFormCrt::Delete4Click},

@@ -19,8 +19,10 @@
 #include "crawl/CrawlSession.h"
 #include "crawl/SettingsFile.h"
 #include "ui/ClickLabel.h"
+#include "ui/FileDialogs.h"
 #include "ui/MessageBoxes.h"
 #include "ui/OverflowNotice.h"
+#include "ui/PicUp.h"
 #include "ui/QtUiThread.h"
 #include "ui/SharedListModel.h"
 #include "ui/UiTexts.h"
@@ -90,7 +92,10 @@ TFormCrt::TFormCrt(QWidget* parent) : QWidget(parent), ui_(std::make_unique<QtUi
   BuildMenus();
   session_ =
       std::make_unique<crawl::CrawlSession>(crawl::CrawlContext{hensu_, lists_, *ui_, *this});
+  SaveDialog1 = std::make_unique<FileDialog>(FileDialog::Kind::kSave);
+  OpenDialog1 = std::make_unique<FileDialog>(FileDialog::Kind::kOpen);
   FormCreate();
+  Form1 = std::make_unique<TForm1>(this);
   Form2 = std::make_unique<TForm2>(hensu_.ListLimit, this);
 }
 
@@ -264,6 +269,7 @@ void TFormCrt::BuildCommandPanel(QWidget* parent) {
   Panel7->setGeometry(4, 172, 137, 108);
   Label6 = command("Label6", QStringLiteral("List Edit"), QStringLiteral("解析Ｌｉｓｔの検索削除"),
                    8, Panel7);
+  Label6->onClick = [this] { Label6Click(); };
   auto* label3 = MakeLabel(Panel7, "Label3", QStringLiteral("List Count"), Qt::AlignCenter);
   label3->setGeometry(6, 40, 121, 16);
   StaticText3 = MakeLabel(Panel7, "StaticText3", QStringLiteral("0"), Qt::AlignCenter);

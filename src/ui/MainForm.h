@@ -37,6 +37,7 @@ class QTimer;
 namespace tramo::crawl {
 class CrawlSession;
 class SharedList;
+struct LineFilterRule;
 }  // namespace tramo::crawl
 
 namespace tramo::ui {
@@ -45,6 +46,8 @@ class ClickLabel;
 class HoverPanel;
 class QtUiThread;
 class SharedListModel;
+class FileDialog;
+class TForm1;
 class TForm2;
 
 class TFormCrt final : public QWidget, public crawl::CrawlView {
@@ -54,6 +57,7 @@ class TFormCrt final : public QWidget, public crawl::CrawlView {
 
   crawl::Hensu& hensu() { return hensu_; }
   crawl::CrawlLists& lists() { return lists_; }
+  TForm1& form1() { return *Form1; }
   TForm2& form2() { return *Form2; }
   int marqueeFrame() const { return MarqueeFrame; }
   void MarqueeFrameForTests(int frame) { MarqueeFrame = frame; }
@@ -65,6 +69,8 @@ class TFormCrt final : public QWidget, public crawl::CrawlView {
   void TrackBar1Change(int position);
   void Timer1Timer();
   void ShowMarquee();
+  // The search-delete of the analysis list (SearchDelete.cpp).
+  void Label6Click();
 
   // Settings (OptionPage.cpp).
   void ShowSettings();
@@ -134,6 +140,18 @@ class TFormCrt final : public QWidget, public crawl::CrawlView {
   void Edit5Click();
   void Delete2Click();
   void SaveForbiddenList();
+  // List files (ListFileCommands.cpp).
+  void N1Click();
+  void Open2Click();
+  void Open1Click();
+  void SaveAs1Click();
+  // Writes `list` to `path`; false, after the message, when it cannot.
+  bool WriteListTo(const QString& path, const crawl::SharedList& list);
+  // Search-delete (SearchDelete.cpp).
+  void N17Click();
+  void N11Click();
+  // The pass over `list` by `rule`, sliced so the window stays responsive.
+  void FilterList(crawl::SharedList& list, const crawl::LineFilterRule& rule);
   // The crawl's texts and bars reach the widgets at most every 50 ms: a
   // crawl changes them thousands of times a second, and each change would
   // cost a repaint of the window.
@@ -194,7 +212,11 @@ class TFormCrt final : public QWidget, public crawl::CrawlView {
   QLineEdit* Edit3 = nullptr;
   QLineEdit* Edit4 = nullptr;
   QTimer* Timer1 = nullptr;
+  std::unique_ptr<TForm1> Form1;
   std::unique_ptr<TForm2> Form2;
+  std::unique_ptr<FileDialog> SaveDialog1;
+  std::unique_ptr<FileDialog> OpenDialog1;
+  QString EditFileName;
 
  private:
   std::unique_ptr<SharedListModel> anaModel_, anserModel_, analysisModel_, forbiddenModel_,

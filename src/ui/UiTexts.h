@@ -37,6 +37,10 @@ inline const QString kWriteErrorCaption = QStringLiteral("ファイルの書き�
 inline const QString kQuitQuestion = QStringLiteral("終了しますか？ ");
 inline const QString kQuitCaption = QStringLiteral("終了確認");
 inline const QString kCannotCreateFile = QStringLiteral("ファイル %1 を作成できません");
+inline const QString kCannotOpenFile = QStringLiteral("ファイル %1 は開けません");
+inline const QString kNoData = QStringLiteral("データがありません");
+inline const QString kCannotEditDuringCrawl = QStringLiteral("解析中は編集できません");
+inline const QString kSearchDeleteRunning = QStringLiteral("検索削除中");
 
 // Time-out descriptions, by range.
 inline const QString kTimeOutSmall = QStringLiteral(" 非常に小さいサイズをダウンロード");

@@ -177,6 +177,12 @@ TEST(SharedList, MatchesSortedVectorModel) {
     } else if (random() % 100 == 0) {
       list.Assign(other);
       model = other.Lines();
+    } else if (random() % 100 == 0) {
+      // Keep every other line, as a search-delete pass does.
+      std::vector<std::string> kept;
+      for (size_t i = 0; i < model.size(); i += 2) kept.push_back(model[i]);
+      list.AssignSorted(kept);
+      model = kept;
     }
     ASSERT_EQ(list.Count(), static_cast<int>(model.size())) << "step " << step;
     if (step % 500 == 0) {

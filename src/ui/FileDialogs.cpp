@@ -1,0 +1,44 @@
+// SPDX-License-Identifier: MIT
+#include "ui/FileDialogs.h"
+
+#include <QFileDialog>
+
+namespace tramo::ui {
+
+namespace {
+std::function<QString(FileDialog::Kind, const QString&)>& Chooser() {
+  static std::function<QString(FileDialog::Kind, const QString&)> chooser;
+  return chooser;
+}
+}  // namespace
+
+QString FileDialog::Execute(QWidget* parent) {
+  QString chosen;
+  if (Chooser()) {
+    chosen = Chooser()(kind_, fileName_);
+  } else {
+    QFileDialog dialog(parent);
+    dialog.setDefaultSuffix(QStringLiteral("Txt"));
+    if (kind_ == Kind::kSave) {
+      dialog.setAcceptMode(QFileDialog::AcceptSave);
+      dialog.setNameFilter(QStringLiteral("テキスト　(*.Txt)"));
+      dialog.setOption(QFileDialog::DontConfirmOverwrite);
+    } else {
+      dialog.setAcceptMode(QFileDialog::AcceptOpen);
+      dialog.setFileMode(QFileDialog::AnyFile);
+      dialog.setNameFilter(QStringLiteral("テキスト (*.Txt)"));
+    }
+    if (!fileName_.isEmpty()) dialog.selectFile(fileName_);
+    if (dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty()) {
+      chosen = dialog.selectedFiles().first();
+    }
+  }
+  if (!chosen.isEmpty()) fileName_ = chosen;
+  return chosen;
+}
+
+void SetFileChooserForTests(std::function<QString(FileDialog::Kind, const QString&)> chooser) {
+  Chooser() = std::move(chooser);
+}
+
+}  // namespace tramo::ui

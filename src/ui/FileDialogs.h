@@ -1,0 +1,35 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+
+// The two file dialogs of the list commands: OpenDialog1 (accepts a name
+// that does not exist) and SaveDialog1 (replaces without asking), both
+// with the one text-file filter and "Txt" added to a bare name. Each keeps
+// the last chosen name as its starting name. Tests choose through a seam.
+// REQUIRES: used on the user-interface thread.
+
+#include <QString>
+
+#include <functional>
+
+class QWidget;
+
+namespace tramo::ui {
+
+class FileDialog {
+ public:
+  enum class Kind { kOpen, kSave };
+  explicit FileDialog(Kind kind) : kind_(kind) {}
+  // The chosen file, or an empty string when the user cancelled.
+  QString Execute(QWidget* parent);
+  const QString& fileName() const { return fileName_; }
+
+ private:
+  Kind kind_;
+  QString fileName_;
+};
+
+// For tests: when set, no dialog is shown; the chooser gets the dialog's
+// kind and starting name and returns the file ("" to cancel).
+void SetFileChooserForTests(std::function<QString(FileDialog::Kind, const QString&)> chooser);
+
+}  // namespace tramo::ui

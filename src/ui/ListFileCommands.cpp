@@ -1,0 +1,61 @@
+// SPDX-License-Identifier: MIT
+// Saving the analysis and editing lists to list files and opening the
+// editing list from one, with EditFileName for "上書き保存".
+
+#include <algorithm>
+
+#include "crawl/ListFile.h"
+#include "ui/FileDialogs.h"
+#include "ui/MainForm.h"
+#include "ui/MessageBoxes.h"
+#include "ui/UiTexts.h"
+
+namespace tramo::ui {
+
+bool TFormCrt::WriteListTo(const QString& path, const crawl::SharedList& list) {
+  if (crawl::WriteListFile(ToBytes(path), list.Lines(), crawl::LineEnd::kCrLf).empty()) return true;
+  ShowMessage(this, texts::kCannotCreateFile.arg(path), texts::kApplicationTitle);
+  return false;
+}
+
+void TFormCrt::N1Click() {
+  if (RefuseDuringCrawl()) return;
+  const QString path = SaveDialog1->Execute(this);
+  if (!path.isEmpty()) WriteListTo(path, lists_.ListBox3);
+}
+
+void TFormCrt::Open2Click() {
+  const QString path = OpenDialog1->Execute(this);
+  if (!path.isEmpty()) {
+    EditFileName = path;
+    std::vector<std::string> lines;
+    if (crawl::ReadListFile(ToBytes(path), lines).empty()) {
+      // A loaded file's lines take their sorted places.
+      std::stable_sort(lines.begin(), lines.end(), [](const std::string& a, const std::string& b) {
+        return crawl::CompareLines(a, b) < 0;
+      });
+      lists_.ListBox1.AssignSorted(std::move(lines));
+      lists_.ListBox1.Refresh();
+    } else {
+      ShowMessage(this, texts::kCannotOpenFile.arg(path), texts::kApplicationTitle);
+    }
+  }
+  ListGyo();  // also after Cancel
+}
+
+void TFormCrt::Open1Click() {
+  if (!EditFileName.isEmpty()) {
+    // A failed save is said, not passed over: the user would think the list safe.
+    WriteListTo(EditFileName, lists_.ListBox1);
+    return;
+  }
+  const QString path = SaveDialog1->Execute(this);
+  if (!path.isEmpty() && WriteListTo(path, lists_.ListBox1)) EditFileName = path;
+}
+
+void TFormCrt::SaveAs1Click() {
+  const QString path = SaveDialog1->Execute(this);
+  if (!path.isEmpty()) WriteListTo(path, lists_.ListBox1);
+}
+
+}  // namespace tramo::ui

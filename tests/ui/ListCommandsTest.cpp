@@ -1,0 +1,330 @@
+// SPDX-License-Identifier: MIT
+// The list commands of the window: menus and keys of the four lists, list
+// files, the clipboard, the forbidden list and the search-delete, driven
+// through the menus by their item names, with dialogs answered by seams.
+
+#include <QAction>
+#include <QApplication>
+#include <QClipboard>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListView>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QtTest>
+
+#include <deque>
+#include <memory>
+
+#include "crawl/SettingsFile.h"
+#include "http/ScriptedServer.h"
+#include "support/TempDir.h"
+#include "ui/FileDialogs.h"
+#include "ui/MainForm.h"
+#include "ui/MessageBoxes.h"
+#include "ui/PicUp.h"
+#include "ui/ShellOpen.h"
+
+namespace tramo::ui {
+
+namespace {
+
+std::vector<std::string> Lines(const crawl::SharedList& list) { return list.Lines(); }
+
+void SelectRows(QListView* view, std::initializer_list<int> rows) {
+  view->clearSelection();
+  for (const int row : rows) {
+    view->selectionModel()->select(view->model()->index(row, 0), QItemSelectionModel::Select);
+  }
+}
+
+void Fill(crawl::SharedList& list, std::initializer_list<const char*> lines) {
+  for (const char* line : lines) list.Add(line);
+}
+
+}  // namespace
+
+class ListCommandsTest : public QObject {
+  Q_OBJECT
+
+  std::unique_ptr<testing::TempDir> dir_;
+  std::vector<std::pair<QString, QString>> messages_;
+  std::deque<QString> chosenFiles_;  // answers of the file dialogs; "" cancels
+  std::vector<QString> startNames_;
+  std::function<void(TForm1&)> filterAnswer_;
+  std::unique_ptr<TFormCrt> w_;
+
+  void Trigger(const char* item) {
+    QAction* action = w_->findChild<QAction*>(QString::fromLatin1(item));
+    if (action == nullptr) qFatal("no menu item %s", item);
+    action->trigger();
+  }
+  void KeyUp(QListView* view, int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+    QKeyEvent release(QEvent::KeyRelease, key, modifiers);
+    QApplication::sendEvent(view, &release);
+  }
+  QString Path(const char* name) const { return QString::fromStdString(dir_->path() + "/" + name); }
+  QLabel* Label(const char* name) { return w_->findChild<QLabel*>(QString::fromLatin1(name)); }
+
+ private slots:
+  void init() {
+    dir_ = std::make_unique<testing::TempDir>();
+    ::setenv("XDG_CONFIG_HOME", (dir_->path() + "/config").c_str(), 1);
+    messages_.clear();
+    chosenFiles_.clear();
+    startNames_.clear();
+    SetMessageAnswererForTests([this](const QString& text, const QString& caption) {
+      messages_.emplace_back(text, caption);
+      return true;
+    });
+    SetFileChooserForTests([this](FileDialog::Kind, const QString& start) {
+      startNames_.push_back(start);
+      if (chosenFiles_.empty()) return QString();
+      QString chosen = chosenFiles_.front();
+      chosenFiles_.pop_front();
+      return chosen;
+    });
+    SetLineFilterAnswererForTests([this](TForm1& form) { filterAnswer_(form); });
+    SetShellOpenerForTests([](const QString&) {});
+    w_ = std::make_unique<TFormCrt>();
+    w_->show();
+  }
+
+  void cleanup() {
+    w_.reset();
+    dir_.reset();
+  }
+
+  void searchDelete_data() {
+    QTest::addColumn<int>("scope");     // 1 file name, 2 whole address
+    QTest::addColumn<int>("position");  // 7 first, 6 middle, 5 last
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<int>("action");  // 1 delete, 2 keep
+    QTest::addColumn<QStringList>("kept");
+    const QStringList all = {
+        QStringLiteral("http://h/a/banner.gif"), QStringLiteral("http://h/a/Banner.gif"),
+        QStringLiteral("http://h/dir/"),         QStringLiteral("http://h/p/arc.tar.gz"),
+        QStringLiteral("http://h/p/noext"),      QStringLiteral("http://h/p/pic001.jpg")};
+    QTest::newRow("address delete, case counts")
+        << 2 << 5 << QStringLiteral("banner") << 1
+        << QStringList{all[1], all[2], all[3], all[4], all[5]};
+    QTest::newRow("address keep") << 2 << 5 << QStringLiteral("/p/") << 2
+                                  << QStringList{all[3], all[4], all[5]};
+    QTest::newRow("address empty text deletes nothing") << 2 << 5 << QStringLiteral("") << 1 << all;
+    QTest::newRow("address empty text keeps nothing")
+        << 2 << 5 << QStringLiteral("") << 2 << QStringList{};
+    QTest::newRow("last characters delete") << 1 << 5 << QStringLiteral("001") << 1
+                                            << QStringList{all[0], all[1], all[2], all[3], all[4]};
+    QTest::newRow("last characters keep: no extension and folders go")
+        << 1 << 5 << QStringLiteral("001") << 2 << QStringList{all[5]};
+    QTest::newRow("first characters")
+        << 1 << 7 << QStringLiteral("pic") << 2 << QStringList{all[5]};
+    QTest::newRow("middle characters, two dots")
+        << 1 << 6 << QStringLiteral("c.t") << 2 << QStringList{all[3]};
+  }
+
+  void searchDelete() {
+    QFETCH(int, scope);
+    QFETCH(int, position);
+    QFETCH(QString, text);
+    QFETCH(int, action);
+    QFETCH(QStringList, kept);
+    Fill(w_->lists().ListBox3,
+         {"http://h/a/banner.gif", "http://h/a/Banner.gif", "http://h/p/pic001.jpg",
+          "http://h/p/noext", "http://h/p/arc.tar.gz", "http://h/dir/"});
+    filterAnswer_ = [&](TForm1& form) {
+      (scope == 1 ? form.RadioButton3 : form.RadioButton4)->setChecked(true);
+      form.findChild<QRadioButton*>(QStringLiteral("RadioButton%1").arg(position))
+          ->setChecked(true);
+      form.Edit4->setText(text);
+      (position == 7 ? form.Edit1 : position == 6 ? form.Edit2 : form.Edit3)->setText(text);
+      (action == 1 ? form.RadioButton1 : form.RadioButton2)->setChecked(true);
+      form.SpeedButton1->click();
+    };
+    Trigger("N17");
+    QStringList rows;
+    for (const std::string& line : Lines(w_->lists().ListBox3))
+      rows << QString::fromStdString(line);
+    QCOMPARE(rows, kept);
+    QCOMPARE(Label("StaticText3")->text(), QString::number(kept.size()));
+    QCOMPARE(Label("StaticText19")->text(), QStringLiteral(" "));
+    QCOMPARE(w_->hensu().FilterBusy.load(), 0);
+  }
+
+  void searchDeleteBackCancelsOnlyItsShowing() {
+    Fill(w_->lists().ListBox1, {"http://h/x1.jpg", "http://h/y.jpg"});
+    filterAnswer_ = [](TForm1& form) {
+      form.Edit4->setText(QStringLiteral("x1"));
+      form.SpeedButton2->click();  // 戻　る
+    };
+    Trigger("N11");
+    QCOMPARE(w_->lists().ListBox1.Count(), 2);
+    filterAnswer_ = [](TForm1& form) { form.SpeedButton1->click(); };  // the text is kept
+    Trigger("N11");
+    QCOMPARE(Lines(w_->lists().ListBox1), std::vector<std::string>{"http://h/y.jpg"});
+    QCOMPARE(Label("StaticText18")->text(), QStringLiteral("1"));
+
+    w_->lists().ListBox1.Clear();
+    Trigger("N11");
+    QCOMPARE(messages_.back().first, QStringLiteral("データがありません"));
+    QCOMPARE(w_->hensu().FilterBusy.load(), 0);
+  }
+
+  void refusalsDuringCrawl() {
+    using namespace http::testing;
+    ScriptedServer server({Reply("HTTP/1.0 200 OK\r\n\r\n<a href=a.html>"),
+                           {ReadRequest(), Hold(), Send("HTTP/1.0 200 OK\r\n\r\n"), Close()}});
+    w_->Edit1->setText(QString::fromStdString(server.base() + "/index.html"));
+    w_->Label2Click();
+    QTRY_VERIFY_WITH_TIMEOUT(server.connections() >= 2, 20000);
+    Fill(w_->lists().ListBox3, {"http://h/1.jpg", "http://h/2.jpg"});
+    Fill(w_->lists().ListBox1, {"http://h/e.jpg"});
+    w_->lists().AnaList.Add("http://h/wait.html");
+    const QString refused = QStringLiteral("　解析中にこの機能は使用できません。");
+    for (const char* item :
+         {"URLList2", "URLList1", "Copy1", "N3", "N1", "Delete3", "Delete5", "N13", "N17"}) {
+      messages_.clear();
+      SelectRows(w_->ListBox3, {0});
+      SelectRows(w_->AnaList, {0});
+      Trigger(item);
+      QVERIFY2(messages_.size() == 1 && messages_[0].first == refused, item);
+      QCOMPARE(messages_[0].second, QStringLiteral("  停止確認"));
+    }
+    QCOMPARE(w_->lists().ListBox3.Count(), 2);
+    QCOMPARE(w_->lists().AnaList.Count(), 1);
+    messages_.clear();
+    QApplication::clipboard()->setText(QStringLiteral("untouched"));
+    SelectRows(w_->ListBox1, {0});
+    for (const char* item : {"Cut1", "Copy2", "N7"}) Trigger(item);  // silence
+    QVERIFY(messages_.empty());
+    QCOMPARE(QApplication::clipboard()->text(), QStringLiteral("untouched"));
+    QCOMPARE(w_->lists().ListBox1.Count(), 1);
+    w_->Label6Click();
+    QCOMPARE(messages_.back().first, QStringLiteral("解析中は編集できません"));
+    // The Delete key deletes in the analysis list anyway, without a count refresh,
+    // and nothing in the next-level list.
+    Label("StaticText3")->setText(QStringLiteral("old"));
+    SelectRows(w_->ListBox3, {0});
+    KeyUp(w_->ListBox3, Qt::Key_Delete);
+    QCOMPARE(w_->lists().ListBox3.Count(), 1);
+    QCOMPARE(Label("StaticText3")->text(), QStringLiteral("old"));
+    w_->lists().AnserList.Add("http://h/next.html");
+    SelectRows(w_->AnserList, {0});
+    KeyUp(w_->AnserList, Qt::Key_Delete);
+    QCOMPARE(w_->lists().AnserList.Count(), 1);
+    // Delete and paste of the editing list run.
+    Trigger("Delete1");
+    QCOMPARE(w_->lists().ListBox1.Count(), 0);
+    server.Release();
+    QTRY_COMPARE_WITH_TIMEOUT(w_->hensu().RunFlag.load(), 0, 20000);
+  }
+
+  void saveOpenAndSaveAsWithEditFileName() {
+    Fill(w_->lists().ListBox1, {"http://h/b.jpg", "http://h/a.jpg"});
+    Trigger("Open1");  // 上書き保存 before any file: the dialog, cancelled
+    QCOMPARE(startNames_.size(), size_t{1});
+    chosenFiles_ = {Path("first.Txt")};
+    Trigger("Open1");
+    QCOMPARE(dir_->Read("first.Txt"), std::string("http://h/a.jpg\r\nhttp://h/b.jpg\r\n"));
+    w_->lists().ListBox1.Add("http://h/c.jpg");
+    Trigger("Open1");  // now without a dialog, to the same file
+    QCOMPARE(startNames_.size(), size_t{2});
+    QCOMPARE(dir_->Read("first.Txt"),
+             std::string("http://h/a.jpg\r\nhttp://h/b.jpg\r\nhttp://h/c.jpg\r\n"));
+    chosenFiles_ = {Path("other.Txt")};
+    Trigger("SaveAs1");                               // does not move EditFileName
+    QCOMPARE(startNames_.back(), Path("first.Txt"));  // SaveDialog1 keeps its last name
+    w_->lists().ListBox1.Delete(0);
+    Trigger("Open1");
+    QCOMPARE(dir_->Read("first.Txt"), std::string("http://h/b.jpg\r\nhttp://h/c.jpg\r\n"));
+    QCOMPARE(dir_->Read("other.Txt"),
+             std::string("http://h/a.jpg\r\nhttp://h/b.jpg\r\nhttp://h/c.jpg\r\n"));
+
+    // LF-only and CR-only files open line by line, in sorted order, bytes kept.
+    dir_->Write("lf.Txt", "http://h/z.jpg\nhttp://h/\xe3\x81\x82.jpg\nhttp://h/\x82\xa0.jpg\n");
+    dir_->Write("cr.Txt", "x\ry\r\rz");
+    chosenFiles_ = {Path("lf.Txt")};
+    Trigger("Open2");
+    QCOMPARE(Lines(w_->lists().ListBox1),
+             (std::vector<std::string>{"http://h/z.jpg", "http://h/\x82\xa0.jpg",
+                                       "http://h/\xe3\x81\x82.jpg"}));
+    QCOMPARE(Label("StaticText18")->text(), QStringLiteral("3"));
+    chosenFiles_ = {Path("back.Txt")};
+    Trigger("SaveAs1");
+    QCOMPARE(
+        dir_->Read("back.Txt"),
+        std::string("http://h/z.jpg\r\nhttp://h/\x82\xa0.jpg\r\nhttp://h/\xe3\x81\x82.jpg\r\n"));
+    chosenFiles_ = {Path("cr.Txt")};
+    Trigger("Open2");
+    QCOMPARE(Lines(w_->lists().ListBox1), (std::vector<std::string>{"", "x", "y", "z"}));
+
+    // A file that cannot be opened or written: the message, the list unchanged.
+    chosenFiles_ = {Path("missing.Txt")};
+    Trigger("Open2");
+    QCOMPARE(messages_.back().first,
+             QStringLiteral("ファイル %1 は開けません").arg(Path("missing.Txt")));
+    QCOMPARE(w_->lists().ListBox1.Count(), 4);
+    chosenFiles_ = {Path("no/such/folder.Txt")};
+    Trigger("SaveAs1");
+    QCOMPARE(messages_.back().first,
+             QStringLiteral("ファイル %1 を作成できません").arg(Path("no/such/folder.Txt")));
+    Trigger("Open1");  // EditFileName is the missing file now: it is created
+    QCOMPARE(dir_->Read("missing.Txt"), std::string("\r\nx\r\ny\r\nz\r\n"));
+  }
+
+  void clipboardAndEditingList() {
+    QApplication::clipboard()->setText(QStringLiteral("http://h/b.jpg\n\nhttp://h/あ.jpg\n"));
+    Trigger("Paste1");
+    QCOMPARE(Lines(w_->lists().ListBox1),
+             (std::vector<std::string>{"", "http://h/b.jpg", "http://h/\xe3\x81\x82.jpg"}));
+    Trigger("Paste1");  // no duplicate test
+    QCOMPARE(w_->lists().ListBox1.Count(), 6);
+    SelectRows(w_->ListBox1, {2, 4});
+    KeyUp(w_->ListBox1, Qt::Key_C, Qt::ControlModifier);
+    QCOMPARE(QApplication::clipboard()->text(),
+             QStringLiteral("http://h/b.jpg\nhttp://h/あ.jpg\n"));
+    QApplication::clipboard()->setText(QStringLiteral("kept"));
+    KeyUp(w_->ListBox1, Qt::Key_C, Qt::ControlModifier | Qt::ShiftModifier);  // Ctrl alone only
+    QCOMPARE(QApplication::clipboard()->text(), QStringLiteral("kept"));
+    KeyUp(w_->ListBox1, Qt::Key_Down);  // any key refreshes the count
+    QCOMPARE(Label("StaticText18")->text(), QStringLiteral("6"));
+
+    Fill(w_->lists().ListBox3, {"http://h/1.jpg", "http://h/2.jpg", "http://h/3.jpg"});
+    SelectRows(w_->ListBox3, {0, 2});
+    Trigger("URLList1");
+    Trigger("URLList1");  // twice: each line twice
+    QCOMPARE(w_->lists().ListBox1.Count(), 10);
+    Trigger("URLList2");
+    QCOMPARE(Lines(w_->lists().ListBox3), std::vector<std::string>{"http://h/2.jpg"});
+    QCOMPARE(Label("StaticText3")->text(), QStringLiteral("1"));
+    Trigger("N3");
+    QVERIFY(w_->ListBox3->selectionModel()->isSelected(w_->ListBox3->model()->index(0, 0)));
+    QCOMPARE(QApplication::clipboard()->text(), QStringLiteral("http://h/2.jpg\n"));
+
+    Trigger("N8");  // asks first; the seam answers Yes
+    QCOMPARE(messages_.back().first, QStringLiteral("総てを削除しますか？"));
+    QCOMPARE(w_->lists().ListBox1.Count(), 0);
+  }
+
+  void forbiddenListFollowsItsFile() {
+    QApplication::clipboard()->setText(QStringLiteral("http://b/\n\nhttp://a/\n"));
+    Trigger("Paste2");
+    QCOMPARE(Lines(w_->lists().ListBox2), (std::vector<std::string>{"", "http://a/", "http://b/"}));
+    std::vector<std::string> entries;
+    QVERIFY(crawl::LoadForbiddenList(w_->hensu().SystemDir, entries));
+    QCOMPARE(entries, Lines(w_->lists().ListBox2));
+    SelectRows(w_->ListBox2, {1});
+    w_->ListBox2->setCurrentIndex(w_->ListBox2->model()->index(2, 0));
+    SelectRows(w_->ListBox2, {1, 2});
+    Trigger("Copy3");  // only the line with the caret
+    QCOMPARE(QApplication::clipboard()->text(), QStringLiteral("http://b/\n"));
+    Trigger("Delete4");
+    QVERIFY(crawl::LoadForbiddenList(w_->hensu().SystemDir, entries));
+    QCOMPARE(entries, std::vector<std::string>{""});
+  }
+};
+
+}  // namespace tramo::ui
+
+QTEST_MAIN(tramo::ui::ListCommandsTest)
+#include "ListCommandsTest.moc"
