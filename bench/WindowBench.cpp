@@ -6,12 +6,18 @@
 //   tramo_window_bench crawl URL DEPTH  a crawl started from the window:
 //                                       wall ms, the event loop's longest
 //                                       stall, peak RSS
+//   tramo_window_bench lists DIR        the list commands over a 20,001-line
+//                                       analysis list: search-delete, copy
+//                                       all, paste, open and save, in ms
 
 #include <sys/resource.h>
 
+#include <QAction>
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
 #include <QSlider>
 #include <QTimer>
 
@@ -20,12 +26,60 @@
 #include <cstdlib>
 #include <string>
 
+#include "ui/FileDialogs.h"
 #include "ui/MainForm.h"
 #include "ui/MessageBoxes.h"
+#include "ui/PicUp.h"
+
+namespace {
+
+// Runs `command` and prints how long it took and the longest the event loop
+// went without a turn meanwhile (a pass hands control back every 20 ms).
+template <typename Command>
+void Timed(const char* name, Command command) {
+  QElapsedTimer clock;
+  clock.start();
+  command();
+  std::printf("%-34s %7.1f ms\n", name, static_cast<double>(clock.nsecsElapsed()) / 1e6);
+}
+
+int ListCommands(tramo::ui::TFormCrt& window, const std::string& dir) {
+  using namespace tramo;
+  crawl::SharedList& analysis = window.lists().ListBox3;
+  const auto fill = [&] {
+    std::vector<std::string> lines;
+    for (int i = 0; i < 20001; ++i)
+      lines.push_back("http://site.example/pictures/p" + std::to_string(100000 + i) + ".jpg");
+    analysis.AssignSorted(std::move(lines));
+  };
+  const auto trigger = [&](const char* name) {
+    window.findChild<QAction*>(QString::fromLatin1(name))->trigger();
+  };
+  fill();
+  ui::SetLineFilterAnswererForTests([](ui::TForm1& form) {
+    form.RadioButton4->setChecked(true);
+    form.Edit4->setText(QStringLiteral("5.jpg"));
+    form.RadioButton1->setChecked(true);
+    form.SpeedButton1->click();
+  });
+  Timed("search-delete of 20,001 lines", [&] { window.Label6Click(); });
+  std::printf("  (%d lines left)\n", analysis.Count());
+  fill();
+  Timed("copy all of 20,001 lines", [&] { trigger("N3"); });
+  Timed("paste of 20,001 lines", [&] { trigger("Paste1"); });
+  const QString file = QString::fromStdString(dir + "/list.Txt");
+  ui::SetFileChooserForTests([&](ui::FileDialog::Kind, const QString&) { return file; });
+  Timed("save of 20,001 lines", [&] { trigger("SaveAs1"); });
+  Timed("open of 20,001 lines", [&] { trigger("Open2"); });
+  std::printf("  (%d lines in the editing list)\n", window.lists().ListBox1.Count());
+  return 0;
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
   if (argc < 2) {
-    std::fprintf(stderr, "usage: %s startup | crawl URL DEPTH\n", argv[0]);
+    std::fprintf(stderr, "usage: %s startup | crawl URL DEPTH | lists DIR\n", argv[0]);
     return 2;
   }
   const std::string mode = argv[1];
@@ -43,6 +97,7 @@ int main(int argc, char** argv) {
     if (t0 != nullptr) std::printf("%.1f\n", static_cast<double>(now - std::atoll(t0)) / 1e6);
     return 0;
   }
+  if (mode == "lists" && argc >= 3) return ListCommands(window, argv[2]);
   if (mode != "crawl" || argc < 4) return 2;
   window.findChild<QSlider*>(QStringLiteral("TrackBar1"))->setValue(std::atoi(argv[3]));
   window.Edit1->setText(QString::fromUtf8(argv[2]));

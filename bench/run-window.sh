@@ -5,7 +5,8 @@
 #     the window and by tramo-cli, side by side, without and with 20 ms
 #     added per response;
 #   - the event loop's longest stall and the peak RSS while a crawl files
-#     20,000 links from one page.
+#     20,000 links from one page;
+#   - search-delete, copy all, paste, save and open over 20,001 lines.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh
@@ -84,3 +85,7 @@ done
 start_nginx 0
 echo "== one page of 20,000 links, depth 1, from the window"
 "$win" crawl "http://127.0.0.1:$port/big.html" 1
+
+echo "== list commands over a 20,001-line analysis list"
+mkdir -p "$work/lists"
+"$win" lists "$work/lists"
