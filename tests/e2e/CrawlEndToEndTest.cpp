@@ -401,6 +401,7 @@ TEST(CrawlSession, CancelStopsAnalysisOfHugePage) {
     std::function<void()> cancel;
   };
   Front<CancellingView> f;
+  f.hensu.MaxLevel = 1;  // the found pages stay in the next-level list
   f.view.cancel = [&] {
     f.session.RequestStop();
     f.session.CancelFetches();
