@@ -12,18 +12,36 @@ const char* const kUsage =
     "from URL\n"
     "  -l, --level N        depth 1..20 (default 3)\n"
     "  -t, --timeout SEC    response time-out 60..320 (default 120)\n"
-    "  -e, --ext LIST       comma list of all,jpg,gif,exe,htm,sound,wmv (default jpg)\n"
+    "  -e, --ext LIST       comma list of file kinds for the analysis list (default jpg):\n"
+    "                         all    every extension of 3 to 5 bytes with its dot\n"
+    "                         jpg    .jpg .jpeg .png\n"
+    "                         gif    .gif .bmp .pdf\n"
+    "                         exe    .exe .lzh .zip\n"
+    "                         htm    .htm .html .xls\n"
+    "                         sound  .wav .mov .mp* .rm* .ra* .rp*\n"
+    "                         wmv    .wmv\n"
+    "                         none   no file kind (only pages are followed)\n"
     "  -f, --forbid FILE    forbidden entries, one per line\n"
-    "      --port N  --proxy HOST  --proxy-port N\n"
+    "      --port N  --proxy HOST  --proxy-port N    ports 1..65535\n"
+    "      --same-host      follow only pages on the start address's host\n"
+    "      --no-parent      follow only pages at or below the start address's folder\n"
+    "      --once           fetch each page once per run, not again at a later level\n"
     "  -o, --output FILE    analysis list (default: standard output)\n"
     "      --next FILE      next-level list at the end of the run\n"
     "      --waiting FILE   waiting list at the end of the run\n"
-    "  -q, --quiet          no progress on standard error\n";
+    "      --crlf           list files with CR LF line ends (default LF)\n"
+    "  -q, --quiet          no progress and no summary on standard error\n"
+    "  -v, --verbose        one line per page on standard error\n"
+    "      --log FILE       the same lines per page into FILE\n"
+    "      --version        print the version\n"
+    "\n"
+    "Exit status: 0 the run ended and at least one page was analysed; 1 an output\n"
+    "could not be written; 2 bad arguments; 3 no page could be analysed; 4 interrupted.\n";
 
 namespace {
 
 bool ParseRange(const std::string& text, int low, int high, int& value) {
-  if (text.empty() || text.size() > 4 ||
+  if (text.empty() || text.size() > 5 ||
       !std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; })) {
     return false;
   }
@@ -32,7 +50,12 @@ bool ParseRange(const std::string& text, int low, int high, int& value) {
 }
 
 const std::vector<std::string> kExtensionWords = {"all", "jpg",   "gif", "exe",
-                                                  "htm", "sound", "wmv"};
+                                                  "htm", "sound", "wmv", "none"};
+
+bool IsPort(const std::string& text) {
+  int value = 0;
+  return text.size() <= 5 && ParseRange(text, 1, 65535, value);
+}
 
 }  // namespace
 
@@ -62,10 +85,25 @@ std::string ParseCliOptions(const std::vector<std::string>& args, CliOptions& op
       options.help = true;
     } else if (arg == "-q" || arg == "--quiet") {
       options.quiet = true;
+    } else if (arg == "-v" || arg == "--verbose") {
+      options.verbose = true;
+    } else if (arg == "--version") {
+      options.version = true;
+    } else if (arg == "--crlf") {
+      options.crlf = true;
+    } else if (arg == "--same-host") {
+      options.sameHost = true;
+    } else if (arg == "--no-parent") {
+      options.noParent = true;
+    } else if (arg == "--once") {
+      options.once = true;
+    } else if (arg == "--log") {
+      error = takeValue(options.log);
     } else if (arg == "-l" || arg == "--level") {
       if ((error = takeValue(text)).empty() && !ParseRange(text, 1, 20, options.level)) {
         error = "depth must be a number from 1 to 20: " + text;
       }
+      options.levelGiven = true;
     } else if (arg == "-t" || arg == "--timeout") {
       if ((error = takeValue(text)).empty() && !ParseRange(text, 60, 320, options.timeout)) {
         error = "time-out must be a number of seconds from 60 to 320: " + text;
@@ -78,21 +116,27 @@ std::string ParseCliOptions(const std::vector<std::string>& args, CliOptions& op
         while (std::getline(words, word, ',')) {
           if (std::find(kExtensionWords.begin(), kExtensionWords.end(), word) ==
               kExtensionWords.end()) {
-            error = "unknown extension word '" + word + "' (all,jpg,gif,exe,htm,sound,wmv)";
+            error = "unknown extension word '" + word + "' (all,jpg,gif,exe,htm,sound,wmv,none)";
             break;
           }
-          options.extensions.push_back(word);
+          if (word != "none") options.extensions.push_back(word);
         }
-        if (error.empty() && options.extensions.empty()) error = "--ext needs at least one word";
+        if (error.empty() && options.extensions.empty() && text != "none") {
+          error = "--ext needs at least one word (or none)";
+        }
       }
     } else if (arg == "-f" || arg == "--forbid") {
       error = takeValue(options.forbidFile);
     } else if (arg == "--port") {
-      error = takeValue(options.port);
+      if ((error = takeValue(options.port)).empty() && !IsPort(options.port)) {
+        error = "port must be a number from 1 to 65535: " + options.port;
+      }
     } else if (arg == "--proxy") {
       error = takeValue(options.proxy);
     } else if (arg == "--proxy-port") {
-      error = takeValue(options.proxyPort);
+      if ((error = takeValue(options.proxyPort)).empty() && !IsPort(options.proxyPort)) {
+        error = "proxy port must be a number from 1 to 65535: " + options.proxyPort;
+      }
     } else if (arg == "-o" || arg == "--output") {
       error = takeValue(options.output);
     } else if (arg == "--next") {
@@ -110,7 +154,7 @@ std::string ParseCliOptions(const std::vector<std::string>& args, CliOptions& op
     }
     if (!error.empty()) return error;
   }
-  if (options.help) return {};
+  if (options.help || options.version) return {};
   if (!options.pageFile.empty() || !options.pageUrl.empty()) {
     if (options.pageFile.empty() || options.pageUrl.empty())
       return "--page and --page-url go together";

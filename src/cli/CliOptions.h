@@ -9,14 +9,19 @@
 namespace tramo::cli {
 
 struct CliOptions {
-  int level = 3;      // 1..20
-  int timeout = 120;  // seconds, 60..320
-  std::vector<std::string> extensions{"jpg"};
+  int level = 3;  // 1..20
+  bool levelGiven = false;
+  int timeout = 120;                           // seconds, 60..320
+  std::vector<std::string> extensions{"jpg"};  // empty after "-e none"
   std::string forbidFile;
-  std::string port, proxy, proxyPort;  // as typed, like the option page
-  std::string output, next, waiting;
+  std::string port, proxy, proxyPort;  // ports checked to lie in 1..65535
+  std::string output, next, waiting, log;
+  bool crlf = false;  // list files with CR LF, as the window writes them
   bool quiet = false;
+  bool verbose = false;
   bool help = false;
+  bool version = false;
+  bool sameHost = false, noParent = false, once = false;
   std::string pageFile, pageUrl;
   std::string url;
 };

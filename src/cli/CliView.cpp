@@ -10,8 +10,12 @@
 
 namespace tramo::cli {
 
-CliView::CliView(bool quiet, bool terminal)
-    : quiet_(quiet), terminal_(terminal), endedFd_(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)) {}
+CliView::CliView(bool quiet, bool terminal, std::FILE* pageLines, std::FILE* logLines)
+    : quiet_(quiet),
+      terminal_(terminal),
+      pageLines_(pageLines),
+      logLines_(logLines),
+      endedFd_(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)) {}
 
 CliView::~CliView() { ::close(endedFd_); }
 
@@ -47,7 +51,42 @@ void CliView::SetWorkerAddress(int, const std::string& text) {
 
 void CliView::ShowOverflowNotice(const std::string& text) {
   FinishLine();
+  overflowed_ = true;
   std::fprintf(stderr, "%s\n", text.c_str());
+  std::fprintf(
+      stderr,
+      "tramo-cli: the analysis list passed its limit of lines; no further page is fetched\n");
+}
+
+void CliView::PageFinished(const crawl::PageReport& report) {
+  ++outcomes_[static_cast<size_t>(report.outcome)];
+  for (std::FILE* out : {pageLines_, logLines_}) {
+    if (out == nullptr) continue;
+    if (out == stderr) FinishLine();
+    std::fprintf(out, "%s\t%s\t%d\t%lld\t%lld%s%s\n", report.address.c_str(),
+                 crawl::PageOutcomeName(report.outcome), report.status,
+                 static_cast<long long>(report.bytes), static_cast<long long>(report.milliseconds),
+                 report.error.empty() ? "" : "\t", report.error.c_str());
+  }
+}
+
+long CliView::PagesAnalysed() const {
+  return outcomes_[static_cast<size_t>(crawl::PageOutcome::kFetched)] +
+         outcomes_[static_cast<size_t>(crawl::PageOutcome::kHttpError)];
+}
+
+std::string CliView::FailureSummary() const {
+  long failed = 0;
+  std::string kinds;
+  for (size_t i = 0; i < outcomes_.size(); ++i) {
+    const auto outcome = static_cast<crawl::PageOutcome>(i);
+    if (outcome == crawl::PageOutcome::kFetched || outcomes_[i] == 0) continue;
+    failed += outcome == crawl::PageOutcome::kHttpError ? 0 : outcomes_[i];
+    kinds += (kinds.empty() ? "" : ", ") + std::string(crawl::PageOutcomeName(outcome)) + " " +
+             std::to_string(outcomes_[i]);
+  }
+  return std::to_string(PagesAnalysed()) + " pages analysed, " + std::to_string(failed) +
+         " failed" + (kinds.empty() ? "" : " (" + kinds + ")");
 }
 
 void CliView::ShowNextLevelNotice(const std::string& text) {

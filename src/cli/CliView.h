@@ -4,13 +4,16 @@
 // The crawl display of tramo-cli, on standard error: on a terminal one line
 // that keeps being redrawn (level, pages fetched, analysis-list count, what
 // each worker does); otherwise a plain line per completed level. The
-// overflow notice always goes out. The end of the crawl wakes the main
-// thread through an eventfd.
+// overflow notice always goes out. Each page's outcome is counted for the
+// summary, and with -v (or --log) written as one line: address, outcome,
+// status, bytes, milliseconds, tab-separated. The end of the crawl wakes
+// the main thread through an eventfd.
 //
 // REQUIRES: called on the (headless) user-interface thread, like any view.
 
 #include <array>
 #include <chrono>
+#include <cstdio>
 #include <string>
 
 #include "crawl/CrawlContext.h"
@@ -20,7 +23,8 @@ namespace tramo::cli {
 
 class CliView final : public crawl::CrawlView {
  public:
-  CliView(bool quiet, bool terminal);
+  // `pageLines` gets a line per page when not null (-v: stderr; --log: a file).
+  CliView(bool quiet, bool terminal, std::FILE* pageLines = nullptr, std::FILE* logLines = nullptr);
   ~CliView() override;
 
   void SetLevelText(const std::string& text) override;
@@ -33,6 +37,13 @@ class CliView final : public crawl::CrawlView {
   void ShowOverflowNotice(const std::string& text) override;
   void ShowNextLevelNotice(const std::string& text) override;
   void CrawlEnded() override;
+  void PageFinished(const crawl::PageReport& report) override;
+
+  // Pages analysed (fetched, whatever their status) and failed, by outcome.
+  long PagesAnalysed() const;
+  std::string FailureSummary() const;
+  bool Overflowed() const { return overflowed_; }
+  const std::string& Level() const { return level_; }
 
   // Readable once the crawl has ended.
   int endedFd() const { return endedFd_; }
@@ -44,6 +55,10 @@ class CliView final : public crawl::CrawlView {
 
   bool quiet_;
   bool terminal_;
+  std::FILE* pageLines_;
+  std::FILE* logLines_;
+  bool overflowed_ = false;
+  std::array<long, 9> outcomes_{};  // by PageOutcome
   int endedFd_;
   std::string level_ = "0";
   std::string next_ = "0";

@@ -1,14 +1,18 @@
 // SPDX-License-Identifier: MIT
 // tramo-cli: the crawl without a window, for scripts and checks.
 
+#include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
 #include <sys/signalfd.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -21,6 +25,10 @@
 #include "platform/FileRead.h"
 #include "platform/LockedUiThread.h"
 
+#ifndef TRAMO_VERSION
+#define TRAMO_VERSION "0"
+#endif
+
 namespace {
 
 using namespace tramo;
@@ -28,14 +36,66 @@ using namespace tramo;
 constexpr size_t kMaxForbidFileBytes = 16u << 20;
 constexpr size_t kMaxPageFileBytes = 64u << 20;  // as much as a fetch keeps of a page
 
+enum ExitStatus {
+  kOk = 0,
+  kOutputError = 1,
+  kBadArguments = 2,
+  kNothingAnalysed = 3,
+  kInterrupted = 4
+};
+
 int BadArguments(const std::string& message) {
   std::fprintf(stderr, "tramo-cli: %s\n", message.c_str());
-  return 2;
+  return kBadArguments;
 }
 
-// A list to standard output (LF) or to a list file (CR LF).
-bool WriteList(const std::vector<std::string>& lines, const std::string& path) {
-  if (path.empty() || path == "-") {
+int OutputError(const std::string& path, const std::string& reason) {
+  std::fprintf(stderr, "tramo-cli: cannot write %s: %s\n", path.c_str(), reason.c_str());
+  return kOutputError;
+}
+
+bool IsStandardOutput(const std::string& path) { return path.empty() || path == "-"; }
+
+// Whether `path` can be written, found before the first request rather than
+// after the whole crawl: a folder, a missing folder or a read-only place.
+// Nothing is changed: an existing file is opened for appending and closed, a
+// new one is tried as a temporary file beside it and removed.
+std::string CheckWritable(const std::string& path) {
+  struct stat info {};
+  if (::stat(path.c_str(), &info) == 0) {
+    if (S_ISDIR(info.st_mode)) return std::strerror(EISDIR);
+    if (!S_ISREG(info.st_mode)) return {};  // a device or a pipe: written as it is
+    const int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
+    if (fd < 0) return std::strerror(errno);
+    ::close(fd);
+    return {};
+  }
+  if (errno != ENOENT) return std::strerror(errno);
+  const size_t slash = path.rfind('/');
+  const std::string folder = slash == std::string::npos ? "."
+                             : slash == 0               ? "/"
+                                                        : path.substr(0, slash);
+  std::string probe = folder + "/.tramo-check-XXXXXX";
+  const int fd = ::mkostemp(probe.data(), O_CLOEXEC);
+  if (fd < 0) return std::strerror(errno);
+  ::close(fd);
+  ::unlink(probe.c_str());
+  return {};
+}
+
+// The same file named twice, as far as can be told before it exists.
+bool SameFile(const std::string& a, const std::string& b) {
+  struct stat x {
+  }, y{};
+  if (::stat(a.c_str(), &x) == 0 && ::stat(b.c_str(), &y) == 0) {
+    return x.st_dev == y.st_dev && x.st_ino == y.st_ino;
+  }
+  return a == b;
+}
+
+// A list to standard output (always LF) or to a list file.
+bool WriteList(const std::vector<std::string>& lines, const std::string& path, crawl::LineEnd end) {
+  if (IsStandardOutput(path)) {
     for (const std::string& line : lines) {
       std::fwrite(line.data(), 1, line.size(), stdout);
       std::fputc('\n', stdout);
@@ -44,10 +104,22 @@ bool WriteList(const std::vector<std::string>& lines, const std::string& path) {
     std::fprintf(stderr, "tramo-cli: cannot write standard output: %s\n", std::strerror(errno));
     return false;
   }
-  const std::string error = crawl::WriteListFile(path, lines, crawl::LineEnd::kCrLf);
-  if (!error.empty())
-    std::fprintf(stderr, "tramo-cli: cannot write %s: %s\n", path.c_str(), error.c_str());
+  const std::string error = crawl::WriteListFile(path, lines, end);
+  if (!error.empty()) OutputError(path, error);
   return error.empty();
+}
+
+void SetExtensions(crawl::Hensu& hensu, const std::vector<std::string>& words) {
+  hensu.ExtJpgPng = 0;
+  for (const std::string& word : words) {
+    if (word == "all") hensu.ExtAll = 1;
+    if (word == "jpg") hensu.ExtJpgPng = 1;
+    if (word == "gif") hensu.ExtGifBmpPdf = 1;
+    if (word == "exe") hensu.ExtExeLzhZip = 1;
+    if (word == "htm") hensu.ExtHtmXls = 1;
+    if (word == "sound") hensu.ExtSound = 1;
+    if (word == "wmv") hensu.ExtWmv = 1;
+  }
 }
 
 }  // namespace
@@ -58,8 +130,7 @@ int main(int argc, char** argv) {
   // Signals are taken by the main thread's poll; every thread inherits the mask.
   sigset_t signals;
   sigemptyset(&signals);
-  sigaddset(&signals, SIGINT);
-  sigaddset(&signals, SIGTERM);
+  for (const int signal : {SIGINT, SIGTERM, SIGHUP}) sigaddset(&signals, signal);
   pthread_sigmask(SIG_BLOCK, &signals, nullptr);
   const int signalFd = signalfd(-1, &signals, SFD_CLOEXEC);
 
@@ -69,8 +140,27 @@ int main(int argc, char** argv) {
   if (!problem.empty()) return BadArguments(problem);
   if (options.help) {
     std::fputs(cli::kUsage, stdout);
-    return 0;
+    return kOk;
   }
+  if (options.version) {
+    std::printf("tramo-cli %s\n", TRAMO_VERSION);
+    return kOk;
+  }
+
+  // Every output is checked before the first request, and none twice.
+  std::vector<std::string> outputs;
+  for (const std::string* path : {&options.output, &options.next, &options.waiting, &options.log}) {
+    if (IsStandardOutput(*path)) continue;
+    for (const std::string& other : outputs) {
+      if (SameFile(*path, other))
+        return BadArguments("the file " + *path + " is named for two outputs");
+    }
+    outputs.push_back(*path);
+  }
+  for (const std::string& path : outputs) {
+    if (std::string reason = CheckWritable(path); !reason.empty()) return OutputError(path, reason);
+  }
+
   std::vector<std::string> forbidden;
   if (!options.forbidFile.empty()) {
     std::string text;
@@ -84,39 +174,45 @@ int main(int argc, char** argv) {
   if (!options.pageFile.empty()) {
     const std::string error =
         platform::ReadFileBytes(options.pageFile, kMaxPageFileBytes, storedPage);
-    if (!error.empty()) {
-      return BadArguments("cannot read page " + options.pageFile + ": " + error);
-    }
+    if (!error.empty()) return BadArguments("cannot read page " + options.pageFile + ": " + error);
   }
   // Start's one check of the address: "http://" at its very beginning.
-  if (options.url.rfind("http://", 0) != 0) return BadArguments("http://が有りません");
+  if (options.url.rfind("http://", 0) != 0) {
+    return BadArguments("http://が有りません: the address must begin with http://");
+  }
+  if (!options.pageFile.empty() && options.levelGiven && options.level != 1) {
+    std::fprintf(stderr, "tramo-cli: --page analyses one page; the depth does not apply\n");
+  }
+
+  std::unique_ptr<std::FILE, int (*)(std::FILE*)> log(nullptr, &std::fclose);
+  if (!options.log.empty()) {
+    log.reset(std::fopen(options.log.c_str(), "w"));
+    if (!log) return OutputError(options.log, std::strerror(errno));
+  }
 
   crawl::Hensu hensu;
   hensu.MaxLevel = options.pageFile.empty() ? options.level : 1;
   hensu.TimeOutSec = options.timeout;
-  hensu.ExtJpgPng = 0;
-  for (const std::string& word : options.extensions) {
-    if (word == "all") hensu.ExtAll = 1;
-    if (word == "jpg") hensu.ExtJpgPng = 1;
-    if (word == "gif") hensu.ExtGifBmpPdf = 1;
-    if (word == "exe") hensu.ExtExeLzhZip = 1;
-    if (word == "htm") hensu.ExtHtmXls = 1;
-    if (word == "sound") hensu.ExtSound = 1;
-    if (word == "wmv") hensu.ExtWmv = 1;
-  }
+  SetExtensions(hensu, options.extensions);
+  hensu.SameHost = options.sameHost ? 1 : 0;
+  hensu.NoParent = options.noParent ? 1 : 0;
+  hensu.FetchOnce = options.once ? 1 : 0;
   hensu.SetConnection({options.port, options.proxy, options.proxyPort});
 
   crawl::CrawlLists lists;
   platform::LockedUiThread ui;
-  cli::CliView view(options.quiet, ::isatty(STDERR_FILENO) != 0);
+  cli::CliView view(options.quiet, ::isatty(STDERR_FILENO) != 0, options.verbose ? stderr : nullptr,
+                    log.get());
   crawl::CrawlContext ctx{hensu, lists, ui, view};
   crawl::CrawlSession session(ctx);
+  const auto started = std::chrono::steady_clock::now();
   ui.call([&] {
     for (const std::string& entry : forbidden) lists.ListBox2.Add(entry);
     session.Start(options.url, options.pageFile.empty() ? nullptr : &storedPage);
   });
 
   bool ended = false;
+  bool interrupted = false;
   while (!ended) {
     pollfd fds[2] = {{view.endedFd(), POLLIN, 0}, {signalFd, POLLIN, 0}};
     if (::poll(fds, 2, -1) < 0 && errno != EINTR) break;
@@ -124,12 +220,15 @@ int main(int argc, char** argv) {
       signalfd_siginfo info{};
       (void)!::read(signalFd, &info, sizeof info);
       // Stop at once: no further page, and the pages in flight are cut short.
+      interrupted = true;
       ui.call([&] { session.RequestStop(); });
       session.CancelFetches();
     }
     ended = fds[0].revents != 0;
   }
   session.WaitForRun();
+  const double seconds =
+      std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
 
   std::vector<std::string> analysis, next, waiting;
   ui.call([&] {
@@ -138,10 +237,27 @@ int main(int argc, char** argv) {
     next = lists.AnserList.Lines();
     waiting = lists.AnaList.Lines();
   });
+  if (!options.quiet) {
+    const char* how = interrupted         ? "interrupted"
+                      : view.Overflowed() ? "stopped at the overflow limit"
+                                          : "completed";
+    std::fprintf(
+        stderr,
+        "tramo-cli: %s after %d levels: %s; analysis list %zu, next level %zu, waiting %zu; "
+        "%.2f s\n",
+        how, hensu.LevelCount.load(), view.FailureSummary().c_str(), analysis.size(), next.size(),
+        waiting.size(), seconds);
+  }
   // Files first: a closed standard output must not cost the other lists.
+  const crawl::LineEnd end = options.crlf ? crawl::LineEnd::kCrLf : crawl::LineEnd::kLf;
   bool written = true;
-  if (!options.next.empty()) written = WriteList(next, options.next) && written;
-  if (!options.waiting.empty()) written = WriteList(waiting, options.waiting) && written;
-  written = WriteList(analysis, options.output) && written;
-  return written ? 0 : 1;
+  if (!options.next.empty()) written = WriteList(next, options.next, end) && written;
+  if (!options.waiting.empty()) written = WriteList(waiting, options.waiting, end) && written;
+  written = WriteList(analysis, options.output, end) && written;
+  if (log && std::fflush(log.get()) != 0)
+    written = OutputError(options.log, std::strerror(errno)) == 0;
+  if (std::fflush(stderr) != 0) written = false;
+  if (!written) return kOutputError;
+  if (interrupted) return kInterrupted;
+  return view.PagesAnalysed() > 0 ? kOk : kNothingAnalysed;
 }

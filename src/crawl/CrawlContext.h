@@ -5,6 +5,7 @@
 // five lists, the user-interface thread and the display. The front end owns
 // them all and keeps them alive for as long as any run's threads exist.
 
+#include "crawl/ScopeRules.h"
 #include "crawl/SharedList.h"
 
 namespace tramo::platform {
@@ -26,6 +27,7 @@ struct CrawlLists {
   SharedList ListBox3;   // the analysis list: the crawl's result
   SharedList ListBox2;   // forbidden entries
   SharedList ListBox1;   // the user's editing list; the crawl never touches it
+  ScopeRules Scope;      // the run's optional scope rules (UI thread, like the lists)
 };
 
 struct CrawlContext {

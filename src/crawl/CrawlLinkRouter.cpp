@@ -51,6 +51,7 @@ void CrawlLinkRouter::AddNextLevel() {
   CrawlLists& lists = ctx_.lists;
   const bool hasForbidden = lists.ListBox2.Count() > 0;
   if (hasForbidden && IsForbidden(lists.ListBox2, LinkUrl)) return;
+  if (!lists.Scope.MayFollow(ctx_.hensu, LinkUrl)) return;
   if (lists.AnserList.Find(LinkUrl) != -1) return;
   // A hostile page of millions of distinct links must not fill memory, nor
   // make a level of millions of fetches.

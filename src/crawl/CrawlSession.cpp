@@ -47,6 +47,7 @@ void CrawlSession::Start(const std::string& address, const std::string* storedPa
   ResetRunCounters();
   ctx_.view.SetAnalysisCountText("0");
   lists.AnaList.Add(address);
+  lists.Scope.BeginRun(address);
   Launch(storedPage);
 }
 
@@ -66,6 +67,7 @@ void CrawlSession::ReStart() {
   for (const std::string& line : lists.AnserList.Lines()) lists.AnaList.Add(line);
   lists.AnaList.Refresh();
   lists.AnserList.Clear();
+  lists.Scope.BeginRun();
   Launch(nullptr);
 }
 

@@ -7,9 +7,36 @@
 //
 // REQUIRES: every member is called on the user-interface thread.
 
+#include <cstdint>
 #include <string>
 
 namespace tramo::crawl {
+
+// How the fetch and analysis of one page ended.
+enum class PageOutcome {
+  kFetched,        // fetched and analysed
+  kHttpError,      // status 400 or above; analysed all the same
+  kRefused,        // the connection failed
+  kHostNotFound,   // the name did not resolve
+  kTimeOut,        // a phase ran out of time
+  kTooLarge,       // the body passed the 64 MiB cap
+  kAnalysisError,  // fetched, but the analysis failed
+  kCancelled,      // ended by closing the program or Ctrl-C
+  kFailed,         // any other error of the fetch (reset, too many redirections, ...)
+};
+// "fetched", "http-error", "refused", "host-not-found", "time-out", "too-large",
+// "analysis-error", "cancelled", "failed".
+const char* PageOutcomeName(PageOutcome outcome);
+
+struct PageReport {
+  int row = 0;  // the worker, 1..5
+  std::string address;
+  PageOutcome outcome = PageOutcome::kFetched;
+  int status = 0;  // the reply code, 0 when none was read
+  int64_t bytes = 0;
+  int64_t milliseconds = 0;
+  std::string error;  // the client's error text, if any
+};
 
 class CrawlView {
  public:
@@ -30,6 +57,8 @@ class CrawlView {
   virtual void ShowNextLevelNotice(const std::string& text) = 0;
   // The controller's last step: stop Timer1, MarqueeFrame := 0, ShowMarquee.
   virtual void CrawlEnded() = 0;
+  // One page done, however it ended. Views that do not report pages ignore it.
+  virtual void PageFinished(const PageReport&) {}
 };
 
 // A view that shows nothing; a base for views that care about a few rows.

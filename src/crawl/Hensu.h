@@ -59,6 +59,12 @@ class Hensu {
   // cleared by Start and ReStart.
   std::atomic<int32_t> NextListLimit{1000000};
   std::atomic<int32_t> NextCut{0};
+  // Scope rules, each 0 (off, as specified) or 1: follow only pages on the
+  // start address's host; only at or below its folder; fetch each page once
+  // per run. Written by the front end before a run, read by the routing.
+  std::atomic<int32_t> SameHost{0};
+  std::atomic<int32_t> NoParent{0};
+  std::atomic<int32_t> FetchOnce{0};
   // 1 while a search-delete pass over the analysis list runs (UI thread only).
   std::atomic<int32_t> FilterBusy{0};
   std::atomic<int32_t> MaxLevel{3};

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "crawl/HttpDown.h"
 
+#include <chrono>
+
 #include <exception>
 
 #include "crawl/CrawlView.h"
@@ -71,29 +73,60 @@ void ThttpDown::FetchPage() {
   Http.TimeOut = ctx_.hensu.TimeOutSec * 1000;
   Http.ReportLevel = 2;
   if (PageUrl.empty()) return;
+  const auto started = std::chrono::steady_clock::now();
+  PageReport report;
+  report.row = StatusLabel;
+  report.address = PageUrl;
   FetchResult = 2;
   try {
     if (storedPage_ != nullptr) {
       Http.Body = *storedPage_;
+      Http.ReplyCode = 0;
     } else {
       Http.Get(PageUrl);
     }
-  } catch (const std::exception&) {
+    report.status = Http.ReplyCode;
+    report.outcome = Http.ReplyCode >= 400 ? PageOutcome::kHttpError : PageOutcome::kFetched;
+  } catch (const std::exception& e) {
     FetchResult = -900;  // the page is simply not analysed
+    report.error = e.what();
+    report.outcome = FailedOutcome(report.error);
   }
+  report.bytes = static_cast<int64_t>(Http.Body.size());
   // Taken, not copied: a page can be 64 MiB, and the client's copy is never read again.
   PageText = std::move(Http.Body);
   Http.Body.clear();
   Http.Disconnect();
-  if (FetchResult != 2) return;
-  try {
-    ctx_.ui.call([this] { ShowAnalysing(); });
-    scanner_.AnalysePage(PageUrl, PageText);
-    router_.Flush();
-  } catch (const std::exception&) {
-    // An analysis that fails must not hold the run: the worker goes idle as after a failed fetch.
-    router_.Discard();
+  if (FetchResult == 2) {
+    try {
+      ctx_.ui.call([this] { ShowAnalysing(); });
+      scanner_.AnalysePage(PageUrl, PageText);
+      router_.Flush();
+    } catch (const std::exception& e) {
+      // An analysis that fails must not hold the run: the worker goes idle as after a failed fetch.
+      router_.Discard();
+      report.outcome = PageOutcome::kAnalysisError;
+      report.error = e.what();
+    }
   }
+  report.milliseconds = std::chrono::duration_cast<std::chrono::milliseconds>(
+                            std::chrono::steady_clock::now() - started)
+                            .count();
+  // The view outlives every run; this worker may not outlive a queued post.
+  ctx_.ui.post([&view = ctx_.view, report = std::move(report)] { view.PageFinished(report); });
+}
+
+PageOutcome ThttpDown::FailedOutcome(const std::string& error) const {
+  if (Http.CancelRequested.load()) return PageOutcome::kCancelled;
+  if (error == "Null Remote Address") return PageOutcome::kHostNotFound;
+  if (error == "Connection Failed") return PageOutcome::kRefused;
+  if (Http.TimedOut || error == http::kHostLookupTimedOut || error == "Connection Timed out") {
+    return PageOutcome::kTimeOut;
+  }
+  if (error == "Socket capture aborted" && Http.Body.size() >= http::TSockClient::kMaxCapture) {
+    return PageOutcome::kTooLarge;
+  }
+  return PageOutcome::kFailed;
 }
 
 void ThttpDown::ShowAnalysing() { ctx_.view.SetWorkerStatus(StatusLabel, kStatusAnalysing); }

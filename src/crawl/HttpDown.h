@@ -18,6 +18,7 @@
 #include "analysis/LinkScanner.h"
 #include "crawl/CrawlContext.h"
 #include "crawl/CrawlLinkRouter.h"
+#include "crawl/CrawlView.h"
 #include "crawl/CrawlWorker.h"
 
 namespace tramo::http {
@@ -43,6 +44,8 @@ class ThttpDown final : public CrawlWorker {
   void FetchPage();
   void ApplyConnectionSettings();
   void ShowAnalysing();
+  // What a fetch that raised `error` counts as.
+  PageOutcome FailedOutcome(const std::string& error) const;
 
   http::THttpClient& Http;
   CrawlContext ctx_;

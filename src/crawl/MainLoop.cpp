@@ -105,12 +105,15 @@ std::string TMainLoop::TakeNextUrl() {
 
 void TMainLoop::PopWaitingUrl() {
   SharedList& waiting = ctx_.lists.AnaList;
-  if (waiting.Empty()) {
-    NextUrl.clear();
-    return;
-  }
-  NextUrl = waiting.Line(0);
-  waiting.Delete(0);
+  // With the fetch-once rule, a page fetched earlier in the run is passed over.
+  do {
+    if (waiting.Empty()) {
+      NextUrl.clear();
+      return;
+    }
+    NextUrl = waiting.Line(0);
+    waiting.Delete(0);
+  } while (!ctx_.lists.Scope.MayFetch(ctx_.hensu, NextUrl));
   waiting.Refresh();
   ctx_.view.SetNextCountText(std::to_string(ctx_.lists.AnserList.Count()));
 }

@@ -70,11 +70,11 @@ TEST_P(CliCrawl, ListsMatchTheSite) {
   Nginx nginx(TRAMO_E2E_SITE);
   TempDir out;
   const ProgramResult r =
-      Cli({"-q", "-l", std::to_string(c.depth), "--next", out.path() + "/next.txt", "--waiting",
-           out.path() + "/waiting.txt", nginx.base() + "/index.html"});
+      Cli({"-q", "-l", std::to_string(c.depth), "--crlf", "--next", out.path() + "/next.txt",
+           "--waiting", out.path() + "/waiting.txt", nginx.base() + "/index.html"});
   ASSERT_EQ(r.exitCode, 0) << r.err;
   EXPECT_EQ(SplitLines(r.out), Prefixed(nginx.base(), c.analysis));
-  // List files use CR LF, like the window's.
+  // With --crlf, list files use CR LF, like the window's.
   EXPECT_EQ(SplitLines(ReadFile(out.path() + "/next.txt"), "\r\n"), Prefixed(nginx.base(), c.next));
   EXPECT_EQ(ReadFile(out.path() + "/waiting.txt"), "");
   EXPECT_EQ(r.err, "");
@@ -117,12 +117,17 @@ TEST(CliCrawl, ExtensionWordsChooseTheFiles) {
                                                        "photo.gif", "private/p.html"}));
 }
 
-TEST(CliCrawl, UnreachableHostFailsQuietly) {
-  const ProgramResult r =
-      Cli({"-q", "http://127.0.0.1:" + std::to_string(testing::FreePort()) + "/"});
-  EXPECT_EQ(r.exitCode, 0);
-  EXPECT_EQ(r.out, "");
-  EXPECT_EQ(r.err, "");
+// Nothing could be analysed: status 3, and the summary says why.
+TEST(CliCrawl, UnreachableStartPageIsStatus3) {
+  const std::string url = "http://127.0.0.1:" + std::to_string(testing::FreePort()) + "/";
+  const ProgramResult quiet = Cli({"-q", url});
+  EXPECT_EQ(quiet.exitCode, 3);
+  EXPECT_EQ(quiet.out, "");
+  EXPECT_EQ(quiet.err, "");
+  const ProgramResult told = Cli({url});
+  EXPECT_EQ(told.exitCode, 3);
+  EXPECT_NE(told.err.find("0 pages analysed, 1 failed (refused 1)"), std::string::npos) << told.err;
+  EXPECT_NE(told.err.find("completed after 1 levels"), std::string::npos) << told.err;
 }
 
 TEST(CliCrawl, ProxySettingRoutesTheCrawl) {
@@ -138,12 +143,32 @@ TEST(CliCrawl, ProxySettingRoutesTheCrawl) {
   for (const std::string& line : log) EXPECT_NE(line.find("tinyproxy"), std::string::npos) << line;
 }
 
-TEST(CliCrawl, BadProxyPortResetsAllThreeAndFetchesDirectly) {
+TEST(CliCrawl, VerboseAndLogSayEachPagesOutcome) {
   Nginx nginx(TRAMO_E2E_SITE);
-  const ProgramResult r = Cli({"-q", "-l", "1", "--proxy", "127.0.0.1", "--proxy-port", "x8o",
-                               nginx.base() + "/index.html"});
+  TempDir out;
+  const ProgramResult r =
+      Cli({"-v", "-l", "2", "--log", out.path() + "/pages.log", nginx.base() + "/index.html"});
   ASSERT_EQ(r.exitCode, 0) << r.err;
-  EXPECT_EQ(SplitLines(r.out), Prefixed(nginx.base(), {"x.jpg"}));
+  const Lines log = SplitLines(out.Read("pages.log"));
+  ASSERT_EQ(log.size(), 5u);  // index, a, b, missing (404), private/p
+  int notFound = 0;
+  for (const std::string& line : log) {
+    const Lines fields = SplitLines(line, "\t");
+    ASSERT_GE(fields.size(), 5u) << line;
+    if (fields[0] == nginx.base() + "/missing.html") {
+      ++notFound;
+      EXPECT_EQ(fields[1], "http-error");
+      EXPECT_EQ(fields[2], "404");
+    } else {
+      EXPECT_EQ(fields[1], "fetched") << line;
+      EXPECT_EQ(fields[2], "200") << line;
+    }
+    EXPECT_NE(r.err.find(line), std::string::npos) << "-v shows the same line";
+  }
+  EXPECT_EQ(notFound, 1);
+  EXPECT_NE(r.err.find("completed after 2 levels: 5 pages analysed, 0 failed (http-error 1)"),
+            std::string::npos)
+      << r.err;
 }
 
 TEST(CliCrawl, InterruptEndsPromptlyAndStillWrites) {
@@ -159,7 +184,7 @@ TEST(CliCrawl, InterruptEndsPromptlyAndStillWrites) {
   const ProgramResult r = Cli({"-q", "--waiting", out.path() + "/waiting.txt", silent.base() + "/"},
                               [&](pid_t pid) { child = pid; });
   interrupter.join();
-  EXPECT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_EQ(r.exitCode, 4) << r.err;
   EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
   EXPECT_TRUE(std::ifstream(out.path() + "/waiting.txt").good());
 }
@@ -191,8 +216,82 @@ INSTANTIATE_TEST_SUITE_P(
         BadArgs{"TimeOutTooShort", {"-t", "59", "http://h/"}, "60 to 320"},
         BadArgs{"UnreadableForbidFile", {"-f", "/nonexistent/forbid", "http://h/"}, "forbid"},
         BadArgs{"NoUrl", {"-q"}, "no URL"},
+        BadArgs{"ForbidFileIsFolder", {"-f", "/tmp", "http://h/"}, "Is a directory"},
+        BadArgs{"PageIsFolder", {"--page", "/tmp", "--page-url", "http://h/"}, "Is a directory"},
+        BadArgs{"ForbidFileEndless", {"-f", "/dev/zero", "http://h/"}, "larger than 16777216"},
+        BadArgs{"PortZero", {"--port", "0", "http://h/"}, "1 to 65535"},
+        BadArgs{"PortTooLarge", {"--port", "65536", "http://h/"}, "1 to 65535"},
+        BadArgs{"ProxyPortNotANumber", {"--proxy-port", "x8o", "http://h/"}, "1 to 65535"},
+        BadArgs{"SameFileTwice",
+                {"-o", "/tmp/tramo-same.txt", "--next", "/tmp/tramo-same.txt", "http://h/"},
+                "two outputs"},
+        BadArgs{"ReasonInEnglish", {"ftp://h/"}, "the address must begin with http://"},
         BadArgs{"PageWithoutUrl", {"--page", "/dev/null"}, "--page-url"}),
     [](const auto& info) { return std::string(info.param.name); });
+
+struct OutputCase {
+  const char* name;
+  std::string path;  // "DIR" stands for a fresh folder
+  const char* reason;
+};
+void PrintTo(const OutputCase& c, std::ostream* os) { *os << c.name; }
+
+class CliOutputs : public ::testing::TestWithParam<OutputCase> {};
+
+// An output that cannot be written is found before the first request.
+TEST_P(CliOutputs, CheckedBeforeTheCrawl) {
+  TempDir dir;
+  http::testing::ScriptedServer server({http::testing::Reply("HTTP/1.0 200 OK\r\n\r\n")});
+  std::string path = GetParam().path;
+  if (path.rfind("DIR", 0) == 0) path = dir.path() + path.substr(3);
+  const ProgramResult r = Cli({"-q", "--next", path, server.base() + "/"});
+  EXPECT_EQ(r.exitCode, 1);
+  EXPECT_EQ(SplitLines(r.err).size(), 1u) << r.err;
+  EXPECT_NE(r.err.find(GetParam().reason), std::string::npos) << r.err;
+  EXPECT_EQ(server.connections(), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, CliOutputs,
+                         ::testing::Values(OutputCase{"Folder", "DIR", "Is a directory"},
+                                           OutputCase{"MissingFolder", "DIR/missing/next.txt",
+                                                      "No such file"},
+                                           OutputCase{"ReadOnlyPlace", "/proc/tramo-next.txt",
+                                                      "cannot write /proc/tramo-next.txt"}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(CliCrawl, WordsNumbersAndHangUp) {
+  EXPECT_EQ(Cli({"--version"}).out.rfind("tramo-cli ", 0), 0u);
+  const std::string help = Cli({"--help"}).out;
+  EXPECT_NE(help.find("jpg    .jpg .jpeg .png"), std::string::npos);
+  EXPECT_NE(help.find("4 interrupted"), std::string::npos);
+
+  Nginx nginx(TRAMO_E2E_SITE);
+  const ProgramResult none = Cli({"-q", "-l", "2", "-e", "none", nginx.base() + "/index.html"});
+  EXPECT_EQ(none.exitCode, 0) << none.err;
+  EXPECT_EQ(none.out, "");  // no file kind, but the pages were followed
+  EXPECT_EQ(nginx.AccessLog().size(), 5u);
+
+  TempDir dir;
+  dir.Write("page.html", "<img src=x.jpg>");
+  const ProgramResult page =
+      Cli({"-q", "-l", "3", "--page", dir.path() + "/page.html", "--page-url", "http://h/p.html"});
+  EXPECT_EQ(page.exitCode, 0);
+  EXPECT_EQ(page.err, "tramo-cli: --page analyses one page; the depth does not apply\n");
+
+  // SIGHUP, like Ctrl-C: the lists are written and the status says interrupted.
+  http::testing::ScriptedServer silent(
+      {{http::testing::ReadRequest(), http::testing::Sleep(60000)}});
+  std::atomic<pid_t> child{-1};
+  std::thread hangUp([&] {
+    silent.WaitConnections(1);
+    ::kill(child.load(), SIGHUP);
+  });
+  const ProgramResult r = Cli({"-q", "--waiting", dir.path() + "/waiting.txt", silent.base() + "/"},
+                              [&](pid_t pid) { child = pid; });
+  hangUp.join();
+  EXPECT_EQ(r.exitCode, 4);
+  EXPECT_TRUE(std::ifstream(dir.path() + "/waiting.txt").good());
+}
 
 struct PageCase {
   const char* name;
@@ -212,7 +311,7 @@ TEST_P(CliPage, AnalysesSavedPageAsIfFetched) {
            "http://host/b/c.html", "--next", dir.path() + "/next.txt"});
   ASSERT_EQ(r.exitCode, 0) << r.err;
   EXPECT_EQ(SplitLines(r.out), GetParam().analysis);
-  EXPECT_EQ(SplitLines(ReadFile(dir.path() + "/next.txt"), "\r\n"), GetParam().next);
+  EXPECT_EQ(SplitLines(ReadFile(dir.path() + "/next.txt")), GetParam().next);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -253,7 +352,7 @@ TEST(CliPage, ForbiddenPageAddressIsNotAnalysed) {
   dir.Write("forbid.txt", "host/b\n");
   const ProgramResult r = Cli({"-q", "--page", dir.path() + "/page.html", "--page-url",
                                "http://host/b/c.html", "-f", dir.path() + "/forbid.txt"});
-  EXPECT_EQ(r.exitCode, 0);
+  EXPECT_EQ(r.exitCode, 3);
   EXPECT_EQ(r.out, "");
 }
 
@@ -326,6 +425,19 @@ TEST(CrawlSession, AnalysisErrorLetsTheRunEnd) {
 namespace tramo {
 namespace {
 
+// A port text that is not a number resets port, proxy and proxy port: the
+// page is fetched directly.
+TEST(CrawlSession, BadProxyPortResetsAllThreeAndFetchesDirectly) {
+  using namespace http::testing;
+  ScriptedServer direct({Reply("HTTP/1.0 200 OK\r\n\r\n<img src=d.jpg>")});
+  Front<CountingView> f;
+  f.hensu.SetConnection({"", "127.0.0.1", "x8o"});
+  f.ui.call([&] { f.session.Start(direct.base() + "/index.html"); });
+  f.session.WaitForRun();
+  EXPECT_EQ(direct.connections(), 1);
+  f.ui.call([&] { EXPECT_EQ(f.lists.ListBox3.Lines(), Lines{direct.base() + "/d.jpg"}); });
+}
+
 // Emptying the proxy option takes the proxy out of use for the next run.
 TEST(CrawlSession, EmptiedProxyOptionClearsTheProxy) {
   using namespace http::testing;
@@ -371,7 +483,7 @@ TEST(CliCrawl, InterruptDuringSilentLookupEndsAtOnce) {
           [&](pid_t pid) { child = pid; });
   const auto ended = std::chrono::steady_clock::now();
   interrupter.join();
-  EXPECT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_EQ(r.exitCode, 4) << r.err;
   EXPECT_LT(ended - interrupted, std::chrono::seconds(1));
   EXPECT_TRUE(std::ifstream(out.path() + "/waiting.txt").good());
 }
@@ -425,7 +537,7 @@ TEST(CliCrawl, ClosedStandardOutputIsAnErrorAfterTheFiles) {
                   "http://h/index.html"});
   EXPECT_EQ(r.exitCode, 1);
   EXPECT_NE(r.err.find("standard output"), std::string::npos) << r.err;
-  EXPECT_EQ(dir.Read("next.txt"), "http://h/b.html\r\n");
+  EXPECT_EQ(dir.Read("next.txt"), "http://h/b.html\n");
 }
 
 }  // namespace

@@ -1,0 +1,30 @@
+// SPDX-License-Identifier: MIT
+#include "crawl/CrawlView.h"
+
+namespace tramo::crawl {
+
+const char* PageOutcomeName(PageOutcome outcome) {
+  switch (outcome) {
+    case PageOutcome::kFetched:
+      return "fetched";
+    case PageOutcome::kHttpError:
+      return "http-error";
+    case PageOutcome::kRefused:
+      return "refused";
+    case PageOutcome::kHostNotFound:
+      return "host-not-found";
+    case PageOutcome::kTimeOut:
+      return "time-out";
+    case PageOutcome::kTooLarge:
+      return "too-large";
+    case PageOutcome::kAnalysisError:
+      return "analysis-error";
+    case PageOutcome::kCancelled:
+      return "cancelled";
+    case PageOutcome::kFailed:
+      return "failed";
+  }
+  return "failed";
+}
+
+}  // namespace tramo::crawl
