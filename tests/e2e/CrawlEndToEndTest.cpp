@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <fstream>
@@ -292,6 +293,70 @@ TEST(CliCrawl, WordsNumbersAndHangUp) {
   EXPECT_EQ(r.exitCode, 4);
   EXPECT_TRUE(std::ifstream(dir.path() + "/waiting.txt").good());
 }
+
+// A site whose start page links to another host (127.0.0.2, the same
+// nginx), upward, downward and to itself.
+struct ScopeCase {
+  const char* name;
+  Lines flags;
+  Lines fetched;  // request paths, each as often as fetched
+  Lines listed;   // file names of the analysis list
+};
+void PrintTo(const ScopeCase& c, std::ostream* os) { *os << c.name; }
+
+class CliScope : public ::testing::TestWithParam<ScopeCase> {};
+
+TEST_P(CliScope, FollowsOnlyWhatTheRulesAllow) {
+  TempDir root;
+  Nginx nginx(root.path());
+  const std::string other = nginx.otherHostBase();
+  root.Write("docs/start.html", "<a href='page2.html'><a href='" + other +
+                                    "/docs/far.html'><a href='../up.html'><a href='sub/deep.html'>"
+                                    "<a href='start.html'><img src='" +
+                                    other + "/pic.jpg'>");
+  root.Write("docs/page2.html", "<img src=p2.jpg>");
+  root.Write("docs/far.html", "<img src=far.jpg>");
+  root.Write("docs/sub/deep.html", "<img src=deep.jpg>");
+  root.Write("up.html", "<img src=up.jpg>");
+  Lines args = {"-q", "-l", "2"};
+  args.insert(args.end(), GetParam().flags.begin(), GetParam().flags.end());
+  args.push_back(nginx.base() + "/docs/start.html");
+  const ProgramResult r = Cli(args);
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  Lines fetched;
+  for (const std::string& line : nginx.AccessLog()) fetched.push_back(SplitLines(line, " ").at(1));
+  std::sort(fetched.begin(), fetched.end());
+  EXPECT_EQ(fetched, GetParam().fetched);
+  Lines listed;
+  for (const std::string& line : SplitLines(r.out))
+    listed.push_back(line.substr(line.rfind('/') + 1));
+  std::sort(listed.begin(), listed.end());
+  EXPECT_EQ(listed, GetParam().listed);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, CliScope,
+    ::testing::Values(ScopeCase{"Default",
+                                {},
+                                {"/docs/far.html", "/docs/page2.html", "/docs/start.html",
+                                 "/docs/start.html", "/docs/sub/deep.html", "/up.html"},
+                                {"deep.jpg", "far.jpg", "p2.jpg", "pic.jpg", "up.jpg"}},
+                      ScopeCase{"SameHostKeepsFilesOfOtherHosts",
+                                {"--same-host"},
+                                {"/docs/page2.html", "/docs/start.html", "/docs/start.html",
+                                 "/docs/sub/deep.html", "/up.html"},
+                                {"deep.jpg", "p2.jpg", "pic.jpg", "up.jpg"}},
+                      ScopeCase{"NoParent",
+                                {"--no-parent"},
+                                {"/docs/page2.html", "/docs/start.html", "/docs/start.html",
+                                 "/docs/sub/deep.html"},
+                                {"deep.jpg", "p2.jpg", "pic.jpg"}},
+                      ScopeCase{"Once",
+                                {"--once"},
+                                {"/docs/far.html", "/docs/page2.html", "/docs/start.html",
+                                 "/docs/sub/deep.html", "/up.html"},
+                                {"deep.jpg", "far.jpg", "p2.jpg", "pic.jpg", "up.jpg"}}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 struct PageCase {
   const char* name;

@@ -155,8 +155,8 @@ Nginx::Nginx(const std::string& root, const std::string& extraServerLines) {
       "/uwsgi;\n  scgi_temp_path " + d +
       "/scgi;\n  types { text/html html htm; image/jpeg jpg; image/gif gif; }\n"
       "  server {\n    listen 127.0.0.1:" +
-      std::to_string(port) + ";\n    root " + root + ";\n    error_page 404 /404.html;\n" +
-      extraServerLines + "  }\n}\n";
+      std::to_string(port) + ";\n    listen 127.0.0.2:" + std::to_string(port) + ";\n    root " +
+      root + ";\n    error_page 404 /404.html;\n" + extraServerLines + "  }\n}\n";
   dir_.Write("nginx.conf", config);
   const std::string program = FindProgram("nginx");
   if (program.empty()) throw std::runtime_error("nginx is not installed");

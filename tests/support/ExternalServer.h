@@ -57,13 +57,15 @@ class TinyProxy {
   std::unique_ptr<ExternalServer> server_;
 };
 
-// nginx on a free port serving `root`, with 404 answered by /404.html, its
-// access log in its own folder, and `extraServerLines` added to the server block.
+// nginx on a free port of 127.0.0.1 and of 127.0.0.2 (a second host for
+// the crawl), serving `root`, with 404 answered by /404.html, its access log
+// in its own folder, and `extraServerLines` added to the server block.
 class Nginx {
  public:
   explicit Nginx(const std::string& root, const std::string& extraServerLines = "");
   int port() const { return server_->port(); }
   std::string base() const { return "http://127.0.0.1:" + std::to_string(port()); }
+  std::string otherHostBase() const { return "http://127.0.0.2:" + std::to_string(port()); }
   // Lines of the access log so far: "request" status "via".
   std::vector<std::string> AccessLog() const;
 
