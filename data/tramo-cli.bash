@@ -1,0 +1,20 @@
+# bash completion for tramo-cli
+_tramo_cli() {
+  local cur prev
+  cur=${COMP_WORDS[COMP_CWORD]}
+  prev=${COMP_WORDS[COMP_CWORD-1]}
+  case $prev in
+    -f|--forbid|-o|--output|--next|--waiting|--log|--page)
+      COMPREPLY=($(compgen -f -- "$cur")); return ;;
+    -e|--ext)
+      COMPREPLY=($(compgen -W "all jpg gif exe htm sound wmv none" -- "${cur##*,}")); return ;;
+    -l|--level|-t|--timeout|--port|--proxy|--proxy-port|--page-url)
+      return ;;
+  esac
+  if [[ $cur == -* ]]; then
+    COMPREPLY=($(compgen -W "-l --level -t --timeout -e --ext -f --forbid --port --proxy --proxy-port
+      --same-host --no-parent --once -o --output --next --waiting --crlf -q --quiet -v --verbose
+      --log --page --page-url --version -h --help" -- "$cur"))
+  fi
+}
+complete -o default -F _tramo_cli tramo-cli
