@@ -3,6 +3,8 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdint>
+#include <cstring>
 
 namespace tramo::crawl {
 
@@ -19,7 +21,18 @@ constexpr auto kFold = MakeFoldTable();
 
 int CompareLines(std::string_view a, std::string_view b) {
   const size_t n = std::min(a.size(), b.size());
-  for (size_t i = 0; i < n; ++i) {
+  size_t i = 0;
+  // Lines of one list share long prefixes of the same letter case: those
+  // are passed eight bytes at a time, and only bytes that differ are folded.
+  while (i + 8 <= n) {
+    uint64_t x, y;
+    std::memcpy(&x, a.data() + i, 8);
+    std::memcpy(&y, b.data() + i, 8);
+    if (x != y) break;
+    i += 8;
+  }
+  for (; i < n; ++i) {
+    if (a[i] == b[i]) continue;
     const int x = kFold[static_cast<unsigned char>(a[i])];
     const int y = kFold[static_cast<unsigned char>(b[i])];
     if (x != y) return x - y;

@@ -6,9 +6,10 @@
 // smallest. Find is an exact whole-line match ignoring letter case, by
 // binary search. A view follows the list through SharedListObserver.
 //
-// The lines are kept in sorted blocks of at most kBlockLines, so a sorted
-// insert into the 20,001-line analysis list moves a few hundred strings,
-// not twenty thousand; a line's index is found from the blocks' first indexes.
+// The lines are kept in sorted blocks of kBlockLines to twice that, so a
+// sorted insert into the 20,001-line analysis list moves a hundred or two
+// strings, not twenty thousand; a line's index is found from the blocks'
+// first indexes.
 //
 // REQUIRES: every member is used on the user-interface thread only (from
 // another thread, through UiThread::call). The list takes no lock.
@@ -67,7 +68,7 @@ class SharedList {
   void SetObserver(SharedListObserver* observer) { observer_ = observer; }
 
  private:
-  static constexpr size_t kBlockLines = 512;
+  static constexpr size_t kBlockLines = 128;
   // The block holding line `index`. REQUIRES: 0 <= index < Count().
   size_t BlockOf(int index) const;
   void RenumberFrom(size_t block);

@@ -126,6 +126,37 @@ class MirroringObserver : public SharedListObserver {
   int pending_ = -1;
 };
 
+// The fast comparison against the plain definition: ASCII letters folded,
+// then unsigned bytes, then length. Long shared prefixes take the
+// eight-byte path, differences of letter case the slow one.
+TEST(SharedList, CompareLinesMatchesFoldedOrder) {
+  const unsigned seed = std::random_device{}();
+  SCOPED_TRACE("seed " + std::to_string(seed));
+  std::mt19937 random(seed);
+  const std::string alphabet = "aAzZ09/._\x7f\x80\xff";
+  const std::string prefixes[] = {"", "http://Site.example/", "http://site.example/pictures/"};
+  auto randomLine = [&] {
+    std::string s = prefixes[random() % 3];
+    const int n = static_cast<int>(random() % 12);
+    for (int i = 0; i < n; ++i) s += alphabet[random() % alphabet.size()];
+    return s;
+  };
+  auto sign = [](int v) { return (v > 0) - (v < 0); };
+  for (int round = 0; round < 200000; ++round) {
+    const std::string a = randomLine(), b = randomLine();
+    const std::string fa = Fold(a), fb = Fold(b);
+    const int expected = fa == fb ? 0
+                         : std::lexicographical_compare(fa.begin(), fa.end(), fb.begin(), fb.end(),
+                                                        [](char x, char y) {
+                                                          return static_cast<unsigned char>(x) <
+                                                                 static_cast<unsigned char>(y);
+                                                        })
+                             ? -1
+                             : 1;
+    ASSERT_EQ(sign(CompareLines(a, b)), expected) << "'" << a << "' against '" << b << "'";
+  }
+}
+
 // Random operations against a sorted vector: same lines in the same order,
 // and Find agrees with a linear search.
 TEST(SharedList, MatchesSortedVectorModel) {
@@ -171,7 +202,7 @@ TEST(SharedList, MatchesSortedVectorModel) {
       if (found != -1) {
         ASSERT_EQ(Fold(model[static_cast<size_t>(found)]), Fold(line));
       }
-    } else if (random() % 100 == 0) {
+    } else if (random() % 2000 == 0) {  // rare, so the list grows past a few blocks
       list.Clear();
       model.clear();
     } else if (random() % 100 == 0) {
