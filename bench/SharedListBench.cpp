@@ -35,6 +35,27 @@ void BM_SharedList_FindAndAddAt20001(benchmark::State& state) {
 }
 BENCHMARK(BM_SharedList_FindAndAddAt20001);
 
+// The crawl's path: one search for the duplicate test and the sorted place.
+void BM_SharedList_AddIfAbsentAt20001(benchmark::State& state) {
+  std::mt19937 random(42);
+  tramo::crawl::SharedList base;
+  while (base.Count() < 20001) base.Add(RandomAddress(random));
+  std::vector<std::string> fresh(4096);
+  for (auto& line : fresh) line = RandomAddress(random);
+  tramo::crawl::SharedList list;
+  list.Assign(base);
+  size_t next = 0;
+  for (auto _ : state) {
+    list.AddIfAbsent(fresh[next++ % fresh.size()]);
+    if (list.Count() > 21000) {
+      state.PauseTiming();
+      list.Assign(base);
+      state.ResumeTiming();
+    }
+  }
+}
+BENCHMARK(BM_SharedList_AddIfAbsentAt20001);
+
 void BM_SharedList_FindDuplicateAt20001(benchmark::State& state) {
   std::mt19937 random(7);
   tramo::crawl::SharedList list;

@@ -15,8 +15,7 @@ void AddAnalysisList(CrawlContext& ctx, const std::string& address) {
     ctx.view.ShowOverflowNotice(OverflowNoticeText(hensu.ListLimit));
     return;
   }
-  if (analysis.Find(address) != -1) return;
-  analysis.Add(address);
+  if (analysis.AddIfAbsent(address) == -1) return;
   analysis.Refresh();
   ctx.view.SetAnalysisCountText(std::to_string(analysis.Count()));
 }

@@ -52,16 +52,16 @@ void CrawlLinkRouter::AddNextLevel() {
   const bool hasForbidden = lists.ListBox2.Count() > 0;
   if (hasForbidden && IsForbidden(lists.ListBox2, LinkUrl)) return;
   if (!lists.Scope.MayFollow(ctx_.hensu, LinkUrl)) return;
-  if (lists.AnserList.Find(LinkUrl) != -1) return;
   // A hostile page of millions of distinct links must not fill memory, nor
   // make a level of millions of fetches.
   if (lists.AnserList.Count() >= ctx_.hensu.NextListLimit) {
+    if (lists.AnserList.Find(LinkUrl) != -1) return;
     if (ctx_.hensu.NextCut.exchange(1) == 0) {
       ctx_.view.ShowNextLevelNotice(NextLevelNoticeText(ctx_.hensu.NextListLimit));
     }
     return;
   }
-  lists.AnserList.Add(LinkUrl);
+  if (lists.AnserList.AddIfAbsent(LinkUrl) == -1) return;
   lists.AnserList.Refresh();
   ctx_.hensu.NextCount += 1;
   ctx_.view.SetNextCountText(

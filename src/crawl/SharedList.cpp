@@ -74,6 +74,35 @@ std::vector<std::string> SharedList::Lines() const {
 }
 
 int SharedList::Add(std::string line) {
+  if (blocks_.empty()) return InsertAt(0, 0, std::move(line));
+  // After any equal lines: the first block whose last line sorts after it, or the last block.
+  auto b = static_cast<size_t>(std::partition_point(blocks_.begin(), blocks_.end(),
+                                                    [&](const std::vector<std::string>& block) {
+                                                      return !LessLine(line, block.back());
+                                                    }) -
+                               blocks_.begin());
+  if (b == blocks_.size()) --b;
+  const std::vector<std::string>& block = blocks_[b];
+  const auto at = std::upper_bound(block.begin(), block.end(), std::string_view(line), LessLine);
+  return InsertAt(b, static_cast<size_t>(at - block.begin()), std::move(line));
+}
+
+int SharedList::AddIfAbsent(std::string line) {
+  if (blocks_.empty()) return InsertAt(0, 0, std::move(line));
+  // One search serves both: where an equal line would be, and where this one goes.
+  auto b = static_cast<size_t>(std::partition_point(blocks_.begin(), blocks_.end(),
+                                                    [&](const std::vector<std::string>& block) {
+                                                      return LineLess(block.back(), line);
+                                                    }) -
+                               blocks_.begin());
+  if (b == blocks_.size()) return InsertAt(b - 1, blocks_[b - 1].size(), std::move(line));
+  const std::vector<std::string>& block = blocks_[b];
+  const auto at = std::lower_bound(block.begin(), block.end(), std::string_view(line), LineLess);
+  if (at != block.end() && CompareLines(*at, line) == 0) return -1;
+  return InsertAt(b, static_cast<size_t>(at - block.begin()), std::move(line));
+}
+
+int SharedList::InsertAt(size_t b, size_t offset, std::string line) {
   if (blocks_.empty()) {
     if (observer_ != nullptr) observer_->LineAboutToBeInserted(0);
     blocks_.emplace_back().push_back(std::move(line));
@@ -82,18 +111,10 @@ int SharedList::Add(std::string line) {
     if (observer_ != nullptr) observer_->LineInserted(0);
     return 0;
   }
-  // After any equal lines: the first block whose last line sorts after it, or the last block.
-  auto b = static_cast<size_t>(std::partition_point(blocks_.begin(), blocks_.end(),
-                                                    [&](const std::vector<std::string>& block) {
-                                                      return !LessLine(line, block.back());
-                                                    }) -
-                               blocks_.begin());
-  if (b == blocks_.size()) --b;
   std::vector<std::string>& block = blocks_[b];
-  const auto at = std::upper_bound(block.begin(), block.end(), std::string_view(line), LessLine);
-  const int index = firstIndex_[b] + static_cast<int>(at - block.begin());
+  const int index = firstIndex_[b] + static_cast<int>(offset);
   if (observer_ != nullptr) observer_->LineAboutToBeInserted(index);
-  block.insert(at, std::move(line));
+  block.insert(block.begin() + static_cast<std::ptrdiff_t>(offset), std::move(line));
   ++count_;
   if (block.size() > 2 * kBlockLines) {
     std::vector<std::string> upper(std::make_move_iterator(block.begin() + kBlockLines),

@@ -53,6 +53,8 @@ class SharedList {
 
   // Sorted insert after any equal lines; returns the new line's index.
   int Add(std::string line);
+  // Find, then Add when not found, with one search; -1 when an equal line is there.
+  int AddIfAbsent(std::string line);
   // Index of a line equal to `line` ignoring letter case, or -1.
   int Find(std::string_view line) const;
   // REQUIRES: 0 <= index < Count().
@@ -69,6 +71,8 @@ class SharedList {
 
  private:
   static constexpr size_t kBlockLines = 128;
+  // Inserts `line` at `offset` of block `b` (anywhere when the list is empty).
+  int InsertAt(size_t b, size_t offset, std::string line);
   // The block holding line `index`. REQUIRES: 0 <= index < Count().
   size_t BlockOf(int index) const;
   void RenumberFrom(size_t block);

@@ -185,10 +185,21 @@ TEST(SharedList, MatchesSortedVectorModel) {
   };
   for (int step = 0; step < 20000; ++step) {
     const int op = static_cast<int>(random() % 10);
-    if (op < 6) {
+    if (op < 5) {
       const std::string line = randomLine();
       list.Add(line);
       model.insert(std::upper_bound(model.begin(), model.end(), line, less), line);
+    } else if (op == 5) {
+      const std::string line = randomLine();
+      const bool present = std::any_of(model.begin(), model.end(),
+                                       [&](const std::string& m) { return Fold(m) == Fold(line); });
+      const int index = list.AddIfAbsent(line);
+      ASSERT_EQ(index == -1, present) << "line '" << line << "' at step " << step;
+      if (!present) {
+        const auto at = std::upper_bound(model.begin(), model.end(), line, less);
+        ASSERT_EQ(index, at - model.begin());
+        model.insert(at, line);
+      }
     } else if (op < 8 && !model.empty()) {
       const int index = static_cast<int>(random() % model.size());
       list.Delete(index);
