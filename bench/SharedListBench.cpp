@@ -14,7 +14,10 @@ std::string RandomAddress(std::mt19937& random) {
          ".jpg";
 }
 
-void BM_SharedList_FindAndAddAt20001(benchmark::State& state) {
+// Adds new addresses to a list of 20,001 lines with `add`, setting the list
+// back whenever it has grown by a thousand.
+template <typename Add>
+void AddAt20001(benchmark::State& state, Add add) {
   std::mt19937 random(42);
   tramo::crawl::SharedList base;
   while (base.Count() < 20001) base.Add(RandomAddress(random));
@@ -24,8 +27,7 @@ void BM_SharedList_FindAndAddAt20001(benchmark::State& state) {
   list.Assign(base);
   size_t next = 0;
   for (auto _ : state) {
-    const std::string& line = fresh[next++ % fresh.size()];
-    if (list.Find(line) == -1) list.Add(line);
+    add(list, fresh[next++ % fresh.size()]);
     if (list.Count() > 21000) {
       state.PauseTiming();
       list.Assign(base);
@@ -33,26 +35,19 @@ void BM_SharedList_FindAndAddAt20001(benchmark::State& state) {
     }
   }
 }
+
+void BM_SharedList_FindAndAddAt20001(benchmark::State& state) {
+  AddAt20001(state, [](tramo::crawl::SharedList& list, const std::string& line) {
+    if (list.Find(line) == -1) list.Add(line);
+  });
+}
 BENCHMARK(BM_SharedList_FindAndAddAt20001);
 
 // The crawl's path: one search for the duplicate test and the sorted place.
 void BM_SharedList_AddIfAbsentAt20001(benchmark::State& state) {
-  std::mt19937 random(42);
-  tramo::crawl::SharedList base;
-  while (base.Count() < 20001) base.Add(RandomAddress(random));
-  std::vector<std::string> fresh(4096);
-  for (auto& line : fresh) line = RandomAddress(random);
-  tramo::crawl::SharedList list;
-  list.Assign(base);
-  size_t next = 0;
-  for (auto _ : state) {
-    list.AddIfAbsent(fresh[next++ % fresh.size()]);
-    if (list.Count() > 21000) {
-      state.PauseTiming();
-      list.Assign(base);
-      state.ResumeTiming();
-    }
-  }
+  AddAt20001(state, [](tramo::crawl::SharedList& list, const std::string& line) {
+    list.AddIfAbsent(line);
+  });
 }
 BENCHMARK(BM_SharedList_AddIfAbsentAt20001);
 

@@ -34,31 +34,7 @@ bash bench/make-site.sh "$work/site"
 } >"$work/site/big.html"
 port=$(( 20000 + RANDOM % 20000 ))
 
-start_nginx() {  # delay in seconds (0 for none)
-  local delay=$1 location
-  if [ "$delay" = 0 ]; then
-    location="location / { }"
-  else
-    location="location / { echo_sleep $delay; echo_exec @file; } location @file { }"
-  fi
-  [ -f "$work/nginx.pid" ] && kill "$(cat "$work/nginx.pid")" 2>/dev/null && sleep 0.5
-  cat >"$work/nginx.conf" <<CONF
-load_module /usr/lib/nginx/modules/ngx_http_echo_module.so;
-daemon on; worker_processes 1; pid $work/nginx.pid; error_log $work/error.log;
-$( [ "$(id -u)" -eq 0 ] && echo "user root;" )
-events { worker_connections 1024; }
-http {
-  access_log off;
-  client_body_temp_path $work/body; proxy_temp_path $work/proxy; fastcgi_temp_path $work/fcgi;
-  uwsgi_temp_path $work/uwsgi; scgi_temp_path $work/scgi;
-  types { text/html html; image/jpeg jpg; }
-  server { listen 127.0.0.1:$port; root $work/site; $location }
-}
-CONF
-  nginx -p "$work" -e "$work/error.log" -c "$work/nginx.conf"
-  for _ in $(seq 50); do (echo >/dev/tcp/127.0.0.1/$port) 2>/dev/null && return; sleep 0.1; done
-  echo "nginx did not start" >&2; exit 1
-}
+source bench/nginx-site.sh
 
 now_ns() { python3 -c 'import time; print(time.monotonic_ns())' 2>/dev/null || date +%s%N; }
 

@@ -1,0 +1,30 @@
+# Sourced by the crawl benchmarks: start_nginx DELAY serves $work/site on
+# 127.0.0.1:$port, with DELAY seconds added to every response (nginx's
+# echo_sleep; 0 for none), its access log in $work/access.log. Restarts a
+# server it started before. Needs $work and $port set.
+start_nginx() {
+  local delay=$1 location
+  if [ "$delay" = 0 ]; then
+    location="location / { }"
+  else
+    location="location / { echo_sleep $delay; echo_exec @file; } location @file { }"
+  fi
+  [ -f "$work/nginx.pid" ] && kill "$(cat "$work/nginx.pid")" 2>/dev/null && sleep 0.5
+  : >"$work/access.log"
+  cat >"$work/nginx.conf" <<CONF
+load_module /usr/lib/nginx/modules/ngx_http_echo_module.so;
+daemon on; worker_processes 1; pid $work/nginx.pid; error_log $work/error.log;
+$( [ "$(id -u)" -eq 0 ] && echo "user root;" )
+events { worker_connections 1024; }
+http {
+  access_log $work/access.log;
+  client_body_temp_path $work/body; proxy_temp_path $work/proxy; fastcgi_temp_path $work/fcgi;
+  uwsgi_temp_path $work/uwsgi; scgi_temp_path $work/scgi;
+  types { text/html html; image/jpeg jpg; }
+  server { listen 127.0.0.1:$port; root $work/site; $location }
+}
+CONF
+  nginx -p "$work" -e "$work/error.log" -c "$work/nginx.conf"
+  for _ in $(seq 50); do (echo >/dev/tcp/127.0.0.1/$port) 2>/dev/null && return; sleep 0.1; done
+  echo "nginx did not start" >&2; exit 1
+}
