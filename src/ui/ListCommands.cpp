@@ -272,7 +272,14 @@ void TFormCrt::N13Click() {
 
 // ---- address field ----
 
-void TFormCrt::Edit5Click() { Edit1->paste(); }
+void TFormCrt::Edit5Click() {
+  Edit1->clear();
+  Edit1->paste();
+  if (ToBytes(Edit1->text()).rfind("http://", 0) != 0) {
+    ShowMessage(this, texts::kNoHttp, texts::kConfirm);
+    Edit1->clear();
+  }
+}
 
 void TFormCrt::Delete2Click() { Edit1->clear(); }
 

@@ -306,6 +306,21 @@ class ListCommandsTest : public QObject {
     QCOMPARE(w_->lists().ListBox1.Count(), 0);
   }
 
+  void addressFieldPasteAndDelete() {
+    w_->Edit1->setText(QStringLiteral("old"));
+    QApplication::clipboard()->setText(QStringLiteral("http://h/page.html"));
+    Trigger("Edit5");
+    QCOMPARE(w_->Edit1->text(), QStringLiteral("http://h/page.html"));
+    QApplication::clipboard()->setText(QStringLiteral("HTTP://h/page.html"));
+    Trigger("Edit5");  // capitals refused, the field emptied
+    QCOMPARE(messages_.back().first, QStringLiteral("http://が有りません"));
+    QCOMPARE(messages_.back().second, QStringLiteral("確認"));
+    QVERIFY(w_->Edit1->text().isEmpty());
+    w_->Edit1->setText(QStringLiteral("http://x/"));
+    Trigger("Delete2");
+    QVERIFY(w_->Edit1->text().isEmpty());
+  }
+
   void forbiddenListFollowsItsFile() {
     QApplication::clipboard()->setText(QStringLiteral("http://b/\n\nhttp://a/\n"));
     Trigger("Paste2");
