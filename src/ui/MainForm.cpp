@@ -18,6 +18,7 @@
 
 #include "crawl/CrawlSession.h"
 #include "crawl/SettingsFile.h"
+#include "ui/BrowserCapture.h"
 #include "ui/ClickLabel.h"
 #include "ui/FileDialogs.h"
 #include "ui/MessageBoxes.h"
@@ -159,6 +160,7 @@ QWidget* TFormCrt::BuildCrawlPage() {
   Edit1->setObjectName(QStringLiteral("Edit1"));
   Edit1->setToolTip(QStringLiteral("ダブルクリックでＵＲＬを取り込み/貼り付け"));
   Edit1->setContextMenuPolicy(Qt::CustomContextMenu);
+  Edit1->installEventFilter(this);
   bar->addWidget(Edit1);
   layout->addLayout(bar);
 
@@ -359,7 +361,26 @@ void TFormCrt::ShowAnalysisCount() {
   StaticText3->setText(QString::number(lists_.ListBox3.Count()));
 }
 
+void TFormCrt::Edit1DblClick() { CaptureBrowserUrl(); }
+
+void TFormCrt::CaptureBrowserUrl() {
+  bool found = false;
+  // All four are asked, even after an answer: the last one that has an http address wins.
+  for (int index = 0; index < 4; ++index) {
+    const QString address = RequestBrowserUrl(index);
+    if (IsHttpAddress(address) == 0) {
+      Edit1->setText(address);
+      found = true;
+    }
+  }
+  if (!found) ShowMessage(this, texts::kNoHttpInBrowser, texts::kApplicationTitle);
+}
+
 bool TFormCrt::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == Edit1 && event->type() == QEvent::MouseButtonDblClick) {
+    Edit1DblClick();
+    return true;
+  }
   if (event->type() == QEvent::KeyRelease) {
     if (auto* view = qobject_cast<QListView*>(watched)) {
       const auto* key = static_cast<QKeyEvent*>(event);

@@ -69,6 +69,9 @@ class TFormCrt final : public QWidget, public crawl::CrawlView {
   void TrackBar1Change(int position);
   void Timer1Timer();
   void ShowMarquee();
+  // The address field's double click: the front page of a running browser.
+  void Edit1DblClick();
+  void CaptureBrowserUrl();
   // The search-delete of the analysis list (SearchDelete.cpp).
   void Label6Click();
 

@@ -27,6 +27,7 @@ inline const QString kWindowCaption = QStringLiteral("ホームページ・ト�
 // Messages and their captions.
 inline const QString kConfirm = QStringLiteral("確認");
 inline const QString kNoHttp = QStringLiteral("http://が有りません");
+inline const QString kNoHttpInBrowser = QStringLiteral("「http://」が有りません");
 inline const QString kRefusedDuringCrawl = QStringLiteral("　解析中にこの機能は使用できません。");
 inline const QString kStopCaption = QStringLiteral("  停止確認");
 inline const QString kStopQuestion =
