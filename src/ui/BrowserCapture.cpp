@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "ui/BrowserCapture.h"
 
+#include "ui/ChromiumSession.h"
 #include "ui/GeckoSession.h"
 
 namespace tramo::ui {
@@ -16,12 +17,15 @@ QString RequestBrowserUrl(int index) {
   if (Answerer()) return Answerer()(index);
   const auto deadline = std::chrono::steady_clock::now() + kRequestDeadline;
   switch (index) {
+    case 0:
+      return ChromiumFrontPage(ChromiumFolders(), deadline);
     case 1:
       return GeckoFrontPage(FirefoxFolders(), deadline);
+    case 2:
+      return ChromiumFrontPage(OperaFolders(), deadline);
     case 3:
       return GeckoFrontPage(OtherGeckoFolders(), deadline);
     default:
-      // Chromium-family session files are not read yet: no answer.
       return {};
   }
 }

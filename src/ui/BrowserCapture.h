@@ -3,8 +3,9 @@
 
 // Taking the address of the page a running browser shows. Each service name
 // of the table stands for a family of browsers, read from the session files
-// the browsers keep: "Mozilla" for Firefox, "NETSCAPE" for the other Gecko
-// browsers. No program is ever started, and each request gives up after
+// the browsers keep: "Iexplore" for Chromium, Chrome, Edge, Brave and
+// Vivaldi, "Mozilla" for Firefox, "Opera" for Opera, "NETSCAPE" for the
+// other Gecko browsers. No program is ever started, and each request gives up after
 // kRequestDeadline. REQUIRES: called on the user-interface thread.
 
 #include <QString>

@@ -16,6 +16,7 @@
 
 #include "support/TempDir.h"
 #include "ui/BrowserCapture.h"
+#include "ui/ChromiumSession.h"
 #include "ui/GeckoSession.h"
 #include "ui/MainForm.h"
 #include "ui/MessageBoxes.h"
@@ -43,6 +44,55 @@ std::string Window(const std::string& url, int zIndex = -1) {
   return "{\"tabs\":[{\"entries\":[{\"url\":\"http://old.test/\"},{\"url\":\"" + url +
          "\"}],\"index\":2}],\"selected\":1" +
          (zIndex >= 0 ? ",\"zIndex\":" + std::to_string(zIndex) : "") + "}";
+}
+
+// A session log of Chromium's kind, built command by command.
+class SessionLog {
+ public:
+  explicit SessionLog(int32_t version = 3) : bytes_("SNSS") { Int(bytes_, version); }
+  SessionLog& Command(uint8_t id, const std::string& payload) {
+    const size_t size = payload.size() + 1;
+    bytes_ += static_cast<char>(size & 0xFF);
+    bytes_ += static_cast<char>(size >> 8);
+    bytes_ += static_cast<char>(id);
+    bytes_ += payload;
+    return *this;
+  }
+  SessionLog& Pair(uint8_t id, int32_t a, int32_t b) {
+    std::string payload;
+    Int(payload, a);
+    Int(payload, b);
+    return Command(id, payload);
+  }
+  SessionLog& Navigation(int32_t tab, int32_t index, const std::string& url) {
+    std::string payload;
+    Int(payload, 0);  // the pickle's own size, not read
+    Int(payload, tab);
+    Int(payload, index);
+    Int(payload, static_cast<int32_t>(url.size()));
+    payload += url;
+    while (payload.size() % 4 != 0) payload += '\0';
+    payload += std::string(8, '\0');  // the title and the rest
+    return Command(6, payload);
+  }
+  std::string bytes() const { return bytes_; }
+
+ private:
+  static void Int(std::string& out, int32_t value) {
+    for (int i = 0; i < 4; ++i)
+      out += static_cast<char>((static_cast<uint32_t>(value) >> (8 * i)) & 0xFF);
+  }
+  std::string bytes_;
+};
+
+// Window 1 with tabs 10 and 11; the second is selected, on its second page.
+SessionLog TwoTabs(int32_t version = 3) {
+  SessionLog log(version);
+  log.Pair(0, 1, 10).Pair(0, 1, 11).Pair(2, 10, 0).Pair(2, 11, 1);
+  log.Navigation(10, 0, "http://other-tab.test/").Navigation(11, 0, "http://first.test/");
+  log.Navigation(11, 1, "http://second.test/").Pair(7, 11, 1).Pair(7, 10, 0).Pair(8, 1, 1);
+  log.Command(20, std::string("\x01\0\0\0", 4));
+  return log;
 }
 
 }  // namespace
@@ -133,6 +183,53 @@ class BrowserCaptureTest : public QObject {
     QFETCH(QByteArray, file);
     Profile(file.toStdString(), true);
     QCOMPARE(RequestBrowserUrl(1), QString());
+  }
+
+  void sessionLogs_data() {
+    QTest::addColumn<QByteArray>("log");
+    QTest::addColumn<QString>("page");
+    const auto bytes = [](const SessionLog& log) { return QByteArray::fromStdString(log.bytes()); };
+    const QString second = QStringLiteral("http://second.test/");
+    QTest::newRow("selected tab, current entry") << bytes(TwoTabs().Command(255, "")) << second;
+    QTest::newRow("marker first") << bytes(SessionLog().Command(255, "")) + bytes(TwoTabs()).mid(8)
+                                  << second;
+    QTest::newRow("no marker") << bytes(TwoTabs()) << QString();
+    QTest::newRow("encrypted version") << bytes(TwoTabs(4).Command(255, "")) << QString();
+    QTest::newRow("unknown command skipped")
+        << bytes(TwoTabs().Command(200, std::string(300, 'x')).Command(255, "")) << second;
+    QByteArray torn = bytes(TwoTabs().Command(255, ""));
+    torn += QByteArray("\x40\x00\x06partial", 10);  // a record cut off by the end of the file
+    QTest::newRow("torn last record") << torn << second;
+    QTest::newRow("closed active window")
+        << bytes(TwoTabs().Command(255, "").Command(17, std::string("\x01\0\0\0\0\0\0\0", 8)))
+        << QString();
+    QTest::newRow("selected tab closed: index past the tabs")
+        << bytes(TwoTabs().Command(255, "").Command(16, std::string("\x0b\0\0\0", 4))) << QString();
+    QTest::newRow("garbage") << QByteArray("SNSS\x03\0\0\0\xff\xff\x06", 11) << QString();
+  }
+
+  void sessionLogs() {
+    QFETCH(QByteArray, log);
+    QFETCH(QString, page);
+    QCOMPARE(QString::fromStdString(FrontPageOfSessionLog(log.toStdString())), page);
+  }
+
+  void runningChromiumGivesItsFrontPage() {
+    const std::string folder = home_->path() + "/.config/chromium";
+    home_->Write(".config/chromium/Local State", "{\"profile\":{\"last_used\":\"Profile 1\"}}");
+    home_->Write(".config/chromium/Profile 1/Sessions/Session_13300000000000000",
+                 TwoTabs().Command(255, "").bytes());
+    // Not running: no lock.
+    QCOMPARE(RequestBrowserUrl(0), QString());
+    // A lock naming a process that is gone.
+    QVERIFY(::symlink("host-2147483646", (folder + "/SingletonLock").c_str()) == 0);
+    QCOMPARE(RequestBrowserUrl(0), QString());
+    ::unlink((folder + "/SingletonLock").c_str());
+    // Running: the lock names this process.
+    QVERIFY(::symlink(("host-" + std::to_string(::getpid())).c_str(),
+                      (folder + "/SingletonLock").c_str()) == 0);
+    QCOMPARE(RequestBrowserUrl(0), QStringLiteral("http://second.test/"));
+    QCOMPARE(RequestBrowserUrl(2), QString());  // Opera is another family
   }
 
   void captureAsksAllFourInOrder() {
