@@ -51,3 +51,7 @@ for delay in 0 0.02; do
   measure "wget --spider -r -l 3" "$reps" wget -q --spider -r -l 3 -e robots=off -P "$work/wget" \
     "http://127.0.0.1:$port/index.html"
 done
+
+start_nginx 0
+echo "== the one lock of the list work, depth-3 crawl without latency"
+TRAMO_LOCK_STATISTICS=1 "$cli" -q -l 3 "http://127.0.0.1:$port/index.html" 2>&1 >/dev/null | grep 'lock:'

@@ -11,6 +11,7 @@
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -201,6 +202,9 @@ int main(int argc, char** argv) {
 
   crawl::CrawlLists lists;
   platform::LockedUiThread ui;
+  // For the crawl benchmark: what the one lock of the list work costs.
+  const char* lockStatistics = std::getenv("TRAMO_LOCK_STATISTICS");
+  ui.MeasureLock(lockStatistics != nullptr && lockStatistics[0] == '1');
   cli::CliView view(options.quiet, ::isatty(STDERR_FILENO) != 0, options.verbose ? stderr : nullptr,
                     log.get());
   crawl::CrawlContext ctx{hensu, lists, ui, view};
@@ -247,6 +251,17 @@ int main(int argc, char** argv) {
         "%.2f s\n",
         how, hensu.LevelCount.load(), view.FailureSummary().c_str(), analysis.size(), next.size(),
         waiting.size(), seconds);
+  }
+  if (lockStatistics != nullptr && lockStatistics[0] == '1') {
+    const platform::LockedUiThread::LockStatistics lock = ui.Statistics();
+    std::fprintf(
+        stderr,
+        "tramo-cli: lock: %llu calls, %llu found it taken; held %.1f%% of the run, callers "
+        "waited %.1f ms in all\n",
+        static_cast<unsigned long long>(lock.calls),
+        static_cast<unsigned long long>(lock.contended),
+        100.0 * std::chrono::duration<double>(lock.held).count() / seconds,
+        std::chrono::duration<double, std::milli>(lock.waited).count());
   }
   // Files first: a closed standard output must not cost the other lists.
   const crawl::LineEnd end = options.crlf ? crawl::LineEnd::kCrLf : crawl::LineEnd::kLf;

@@ -21,10 +21,32 @@ bool LockedUiThread::call(FunctionRef fn) {
     fn();
     return true;
   }
+  if (measure_) return CallMeasured(fn);
   std::lock_guard lock(mutex_);
   if (shutDown_) return false;
   HolderScope holder(this);
   fn();
+  return true;
+}
+
+bool LockedUiThread::CallMeasured(FunctionRef fn) {
+  using Clock = std::chrono::steady_clock;
+  const Clock::time_point asked = Clock::now();
+  std::unique_lock lock(mutex_, std::try_to_lock);
+  const bool contended = !lock.owns_lock();
+  if (contended) lock.lock();
+  const Clock::time_point got = Clock::now();
+  ++statistics_.calls;
+  if (contended) {
+    ++statistics_.contended;
+    statistics_.waited += got - asked;
+  }
+  if (shutDown_) return false;
+  {
+    HolderScope holder(this);
+    fn();
+  }
+  statistics_.held += Clock::now() - got;
   return true;
 }
 
