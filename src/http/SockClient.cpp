@@ -315,6 +315,7 @@ void TSockClient::Connect() {
     }
   }
   if (!TimedOut && !CancelRequested.load() && LastEventOk) {
+    if (Secure) StartTls();
     if (OnConnect) OnConnect(*this);
     return;
   }
@@ -322,6 +323,71 @@ void TSockClient::Connect() {
   if (TimedOut) throw ESockError("Connection Timed out");
   if (CancelRequested.load()) throw ESockError("Connection Canceled");
   throw ESockError("Connection Failed");
+}
+
+void TSockClient::StartTls() {
+  // The certificate names the server asked for, not the proxy.
+  tls_ = std::make_unique<TlsConnection>(SocketHandle, Host, Tls);
+  StartTimer();
+  platform::ScopeGuard stop([this] { StopTimer(); });
+  for (;;) {
+    const TlsConnection::Want want = tls_->Handshake();
+    if (want == TlsConnection::Want::kNothing) return;
+    if (want == TlsConnection::Want::kError || want == TlsConnection::Want::kClosed) {
+      const std::string text =
+          want == TlsConnection::Want::kClosed ? "TLS handshake failed" : tls_->ErrorText();
+      RequestCloseSocket();
+      throw ESockError(text);
+    }
+    if (WaitSocket(want == TlsConnection::Want::kWrite ? POLLOUT : POLLIN) == Wait::Interrupted) {
+      const bool timedOut = TimedOut;
+      RequestCloseSocket();
+      throw ESockError(timedOut ? "TLS handshake timed out" : "Connection Canceled");
+    }
+  }
+}
+
+ssize_t TSockClient::SocketRecv(char* buffer, size_t n, bool peek) {
+  if (!tls_) return ::recv(SocketHandle, buffer, n, peek ? MSG_PEEK : 0);
+  size_t got = 0;
+  switch (tls_->Read(buffer, n, got, peek)) {
+    case TlsConnection::Want::kNothing:
+      return static_cast<ssize_t>(got);
+    case TlsConnection::Want::kClosed:
+      return 0;
+    case TlsConnection::Want::kRead:
+    case TlsConnection::Want::kWrite:
+      waitEvents_ = POLLIN;
+      errno = EAGAIN;
+      return -1;
+    case TlsConnection::Want::kError:
+      break;
+  }
+  throw ESockError(tls_->ErrorText());
+}
+
+ssize_t TSockClient::SocketSend(const char* data, size_t n) {
+  if (!tls_) return ::send(SocketHandle, data, n, MSG_NOSIGNAL);
+  size_t put = 0;
+  switch (tls_->Write(data, n, put)) {
+    case TlsConnection::Want::kNothing:
+      return static_cast<ssize_t>(put);
+    case TlsConnection::Want::kClosed:
+      errno = EPIPE;
+      return -1;
+    case TlsConnection::Want::kRead:
+    case TlsConnection::Want::kWrite:
+      errno = EAGAIN;
+      return -1;
+    case TlsConnection::Want::kError:
+      break;
+  }
+  throw ESockError(tls_->ErrorText());
+}
+
+TSockClient::Wait TSockClient::WaitReadable() {
+  if (tls_ && tls_->Pending()) return CancelRequested.load() ? Wait::Interrupted : Wait::Ready;
+  return WaitSocket(POLLIN);
 }
 
 void TSockClient::Disconnect() {
@@ -332,6 +398,10 @@ void TSockClient::Disconnect() {
 void TSockClient::RequestCloseSocket() {
   ReportStatus(4, "Request Close Socket");
   IsConnected = false;
+  if (tls_) {
+    tls_->Close();
+    tls_.reset();
+  }
   if (SocketHandle < 0) return;
   if (::close(SocketHandle) != 0) {
     RecordErrno(errno);
@@ -366,7 +436,7 @@ void TSockClient::SendBytes(const char* data, size_t length,
                             const std::function<void(size_t)>& sent) {
   size_t done = 0;
   while (!CancelRequested.load() && done < length) {
-    const ssize_t n = ::send(SocketHandle, data + done, length - done, MSG_NOSIGNAL);
+    const ssize_t n = SocketSend(data + done, length - done);
     if (n > 0) {
       done += static_cast<size_t>(n);
       if (sent) sent(static_cast<size_t>(n));
@@ -411,16 +481,16 @@ std::string TSockClient::ReadLn() {
   std::string line;
   char* buffer = Buffer.data();
   while (!CancelRequested.load()) {
-    if (WaitSocket(POLLIN) == Wait::Interrupted) break;
+    if (WaitReadable() == Wait::Interrupted) break;
     // Peek, so that nothing after the line leaves the socket.
-    const ssize_t n = ::recv(SocketHandle, buffer, 65536, MSG_PEEK);
+    const ssize_t n = SocketRecv(buffer, 65536, true);
     if (n == 0) return {};
     if (n > 0) {
       const void* lf = std::memchr(buffer, '\n', static_cast<size_t>(n));
       const size_t take = lf != nullptr
                               ? static_cast<size_t>(static_cast<const char*>(lf) - buffer) + 1
                               : static_cast<size_t>(n);
-      const ssize_t taken = ::recv(SocketHandle, buffer, take, 0);
+      const ssize_t taken = SocketRecv(buffer, take, false);
       if (taken > 0) line.append(buffer, static_cast<size_t>(taken));
       if (line.size() > kMaxLine) {
         ClearCancel();
@@ -451,8 +521,8 @@ void TSockClient::CaptureBlocks(const std::function<bool()>& wantMore,
   {
     platform::ScopeGuard stop([this] { StopTimer(); });
     while (!CancelRequested.load() && wantMore()) {
-      if (WaitSocket(POLLIN) == Wait::Interrupted) break;
-      const ssize_t n = ::recv(SocketHandle, Buffer.data(), 65536, 0);
+      if (WaitReadable() == Wait::Interrupted) break;
+      const ssize_t n = SocketRecv(Buffer.data(), 65536, false);
       if (n > 0) {
         keep(Buffer.data(), static_cast<size_t>(n));
         ReceivedBytes += static_cast<int32_t>(n);

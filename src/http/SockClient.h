@@ -15,6 +15,7 @@
 // wake-up descriptor, closed by the destructor.
 
 #include <netinet/in.h>
+#include <poll.h>
 
 #include <array>
 #include <atomic>
@@ -30,6 +31,7 @@
 
 #include "http/SockErrors.h"
 #include "http/ThreadTimer.h"
+#include "http/TlsConnection.h"
 
 namespace tramo::http {
 
@@ -109,6 +111,10 @@ class TSockClient {
   int16_t ReplyCode = 0;
   int SocketHandle = -1;  // -1: no socket
   bool IsConnected = false;
+  // TLS over the connection, set before Connect: the handshake is part of
+  // the connection phase, and every later read and write goes through it.
+  bool Secure = false;
+  TlsSettings Tls;
 
   // Largest body CaptureString keeps; past it the capture is aborted.
   static constexpr size_t kMaxCapture = 64u << 20;
@@ -142,6 +148,13 @@ class TSockClient {
   // Handles the wake-up descriptor after poll() reported it.
   void WakeHandled();
   void WaitForLookup(HostLookup& lookup);
+  void StartTls();
+  // recv and send, through TLS when the connection has it. -1 with errno
+  // EAGAIN when the socket must be waited for (waitEvents_ says how).
+  ssize_t SocketRecv(char* buffer, size_t n, bool peek);
+  ssize_t SocketSend(const char* data, size_t n);
+  // Waits for the socket to be readable, unless TLS holds bytes already.
+  Wait WaitReadable();
   // Sends data[0, length) until done or cancelled; `sent` hears of every send call's bytes.
   void SendBytes(const char* data, size_t length, const std::function<void(size_t)>& sent);
   // The receive loop of both captures: blocks go to `keep` while `wantMore`
@@ -155,6 +168,8 @@ class TSockClient {
   std::mutex statusMutex_;
   int wakeFd_ = -1;
   bool destroying_ = false;
+  std::unique_ptr<TlsConnection> tls_;
+  short waitEvents_ = POLLIN;
   std::mutex cancelMutex_;   // makes each change of the cancel state one step
   bool cancelHeld_ = false;  // guarded by cancelMutex_
   std::optional<TThreadTimer::Clock::time_point> phaseLimit_;

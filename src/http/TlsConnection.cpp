@@ -1,0 +1,158 @@
+// SPDX-License-Identifier: MIT
+#include "http/TlsConnection.h"
+
+#include <arpa/inet.h>
+#include <openssl/err.h>
+#include <openssl/ssl.h>
+#include <openssl/x509v3.h>
+
+#include <map>
+#include <mutex>
+
+namespace tramo::http {
+
+namespace {
+
+std::mutex gMutex;
+std::map<std::pair<bool, std::string>, SSL_CTX*>
+    gContexts;                                  // guarded by gMutex; kept for the program
+std::map<std::string, SSL_SESSION*> gSessions;  // guarded by gMutex
+
+// A new session from a server (after the handshake in TLS 1.3): kept for its host.
+int KeepSession(SSL* ssl, SSL_SESSION* session) {
+  const auto* host = static_cast<const std::string*>(SSL_get_app_data(ssl));
+  if (host == nullptr) return 0;
+  std::lock_guard lock(gMutex);
+  SSL_SESSION*& kept = gSessions[*host];
+  if (kept != nullptr) SSL_SESSION_free(kept);
+  kept = session;
+  return 1;  // the session is ours now
+}
+
+SSL_CTX* ContextFor(const TlsSettings& settings, std::string& error) {
+  std::lock_guard lock(gMutex);
+  const auto key = std::make_pair(settings.verify, settings.caFile);
+  if (auto found = gContexts.find(key); found != gContexts.end()) return found->second;
+  SSL_CTX* ctx = SSL_CTX_new(TLS_client_method());
+  if (ctx == nullptr) {
+    error = "TLS could not be set up";
+    return nullptr;
+  }
+  SSL_CTX_set_min_proto_version(ctx, TLS1_2_VERSION);
+  SSL_CTX_set_mode(ctx, SSL_MODE_ENABLE_PARTIAL_WRITE | SSL_MODE_ACCEPT_MOVING_WRITE_BUFFER);
+  SSL_CTX_set_session_cache_mode(ctx, SSL_SESS_CACHE_CLIENT | SSL_SESS_CACHE_NO_INTERNAL_STORE);
+  SSL_CTX_sess_set_new_cb(ctx, KeepSession);
+  if (settings.verify) {
+    SSL_CTX_set_verify(ctx, SSL_VERIFY_PEER, nullptr);
+    const bool loaded = settings.caFile.empty() ? SSL_CTX_set_default_verify_paths(ctx) == 1
+                                                : SSL_CTX_load_verify_locations(
+                                                      ctx, settings.caFile.c_str(), nullptr) == 1;
+    if (!loaded) {
+      SSL_CTX_free(ctx);
+      error = "Certificate authorities could not be read";
+      return nullptr;
+    }
+  } else {
+    SSL_CTX_set_verify(ctx, SSL_VERIFY_NONE, nullptr);
+  }
+  gContexts[key] = ctx;
+  return ctx;
+}
+
+}  // namespace
+
+TlsConnection::TlsConnection(int fd, const std::string& host, const TlsSettings& settings)
+    : host_(std::make_unique<std::string>(host)) {
+  SSL_CTX* ctx = ContextFor(settings, error_);
+  if (ctx == nullptr) return;
+  ssl_ = SSL_new(ctx);
+  if (ssl_ == nullptr || SSL_set_fd(ssl_, fd) != 1) {
+    error_ = "TLS could not be set up";
+    return;
+  }
+  SSL_set_app_data(ssl_, host_.get());
+  in_addr address{};
+  if (inet_pton(AF_INET, host.c_str(), &address) == 1) {
+    // An address is checked against the certificate's addresses; no SNI for it.
+    X509_VERIFY_PARAM_set1_ip_asc(SSL_get0_param(ssl_), host.c_str());
+  } else {
+    SSL_set_tlsext_host_name(ssl_, host.c_str());
+    SSL_set1_host(ssl_, host.c_str());
+  }
+  std::lock_guard lock(gMutex);
+  if (auto found = gSessions.find(host); found != gSessions.end())
+    SSL_set_session(ssl_, found->second);
+}
+
+TlsConnection::~TlsConnection() {
+  if (ssl_ != nullptr) SSL_free(ssl_);
+}
+
+TlsConnection::Want TlsConnection::Result(int ret) {
+  switch (SSL_get_error(ssl_, ret)) {
+    case SSL_ERROR_NONE:
+      return Want::kNothing;
+    case SSL_ERROR_WANT_READ:
+      return Want::kRead;
+    case SSL_ERROR_WANT_WRITE:
+      return Want::kWrite;
+    case SSL_ERROR_ZERO_RETURN:
+      return Want::kClosed;
+    default:
+      break;
+  }
+  const long verify = SSL_get_verify_result(ssl_);
+  if (verify == X509_V_ERR_HOSTNAME_MISMATCH || verify == X509_V_ERR_IP_ADDRESS_MISMATCH) {
+    error_ = "Certificate host name mismatch";
+  } else if (verify == X509_V_ERR_CERT_HAS_EXPIRED) {
+    error_ = "Certificate expired";
+  } else if (verify != X509_V_OK) {
+    error_ = "Certificate not trusted";
+  } else {
+    error_ = "TLS handshake failed";
+  }
+  ERR_clear_error();
+  return Want::kError;
+}
+
+TlsConnection::Want TlsConnection::Handshake() {
+  if (ssl_ == nullptr) return Want::kError;
+  ERR_clear_error();
+  return Result(SSL_connect(ssl_));
+}
+
+TlsConnection::Want TlsConnection::Read(char* buffer, size_t n, size_t& got, bool peek) {
+  got = 0;
+  if (ssl_ == nullptr) return Want::kError;
+  ERR_clear_error();
+  const int ret = peek ? SSL_peek_ex(ssl_, buffer, n, &got) : SSL_read_ex(ssl_, buffer, n, &got);
+  if (ret == 1) return Want::kNothing;
+  const Want want = Result(ret);
+  // A peer that closes without saying goodbye ends the stream like a close.
+  if (want == Want::kError && SSL_get_error(ssl_, ret) == SSL_ERROR_SYSCALL &&
+      ERR_peek_error() == 0) {
+    return Want::kClosed;
+  }
+  if (want == Want::kError && error_ == "TLS handshake failed") error_ = "TLS connection failed";
+  return want;
+}
+
+TlsConnection::Want TlsConnection::Write(const char* buffer, size_t n, size_t& put) {
+  put = 0;
+  if (ssl_ == nullptr) return Want::kError;
+  ERR_clear_error();
+  const int ret = SSL_write_ex(ssl_, buffer, n, &put);
+  if (ret == 1) return Want::kNothing;
+  const Want want = Result(ret);
+  if (want == Want::kError && error_ == "TLS handshake failed") error_ = "TLS connection failed";
+  return want;
+}
+
+bool TlsConnection::Pending() const { return ssl_ != nullptr && SSL_pending(ssl_) > 0; }
+
+void TlsConnection::Close() {
+  if (ssl_ != nullptr && SSL_is_init_finished(ssl_)) SSL_shutdown(ssl_);
+  ERR_clear_error();
+}
+
+}  // namespace tramo::http
