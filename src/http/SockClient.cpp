@@ -327,12 +327,15 @@ void TSockClient::Connect() {
 
 void TSockClient::StartTls() {
   // The certificate names the server asked for, not the proxy.
-  tls_ = std::make_unique<TlsConnection>(SocketHandle, Host, Tls);
+  tls_ = std::make_unique<TlsConnection>(SocketHandle, Host, Port, Tls);
   StartTimer();
   platform::ScopeGuard stop([this] { StopTimer(); });
   for (;;) {
     const TlsConnection::Want want = tls_->Handshake();
-    if (want == TlsConnection::Want::kNothing) return;
+    if (want == TlsConnection::Want::kNothing) {
+      TlsResumed = tls_->Resumed();
+      return;
+    }
     if (want == TlsConnection::Want::kError || want == TlsConnection::Want::kClosed) {
       const std::string text =
           want == TlsConnection::Want::kClosed ? "TLS handshake failed" : tls_->ErrorText();

@@ -115,6 +115,7 @@ class TSockClient {
   // the connection phase, and every later read and write goes through it.
   bool Secure = false;
   TlsSettings Tls;
+  bool TlsResumed = false;  // the last handshake resumed a kept session
 
   // Largest body CaptureString keeps; past it the capture is aborted.
   static constexpr size_t kMaxCapture = 64u << 20;

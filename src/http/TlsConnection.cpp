@@ -61,8 +61,11 @@ SSL_CTX* ContextFor(const TlsSettings& settings, std::string& error) {
 
 }  // namespace
 
-TlsConnection::TlsConnection(int fd, const std::string& host, const TlsSettings& settings)
-    : host_(std::make_unique<std::string>(host)) {
+TlsConnection::TlsConnection(int fd, const std::string& host, int port, const TlsSettings& settings)
+    // A session is kept for one server and one way of checking it: one made
+    // without checking must never stand in for a checked one.
+    : host_(std::make_unique<std::string>(host + ":" + std::to_string(port) +
+                                          (settings.verify ? "|v|" : "|n|") + settings.caFile)) {
   SSL_CTX* ctx = ContextFor(settings, error_);
   if (ctx == nullptr) return;
   ssl_ = SSL_new(ctx);
@@ -80,7 +83,7 @@ TlsConnection::TlsConnection(int fd, const std::string& host, const TlsSettings&
     SSL_set1_host(ssl_, host.c_str());
   }
   std::lock_guard lock(gMutex);
-  if (auto found = gSessions.find(host); found != gSessions.end())
+  if (auto found = gSessions.find(*host_); found != gSessions.end())
     SSL_set_session(ssl_, found->second);
 }
 
@@ -106,7 +109,8 @@ TlsConnection::Want TlsConnection::Result(int ret) {
     error_ = "Certificate host name mismatch";
   } else if (verify == X509_V_ERR_CERT_HAS_EXPIRED) {
     error_ = "Certificate expired";
-  } else if (verify != X509_V_OK) {
+  } else if (verify != X509_V_OK && verify != X509_V_ERR_UNSPECIFIED) {
+    // (Unspecified: no certificate was looked at; the handshake itself failed.)
     error_ = "Certificate not trusted";
   } else {
     error_ = "TLS handshake failed";
@@ -147,6 +151,8 @@ TlsConnection::Want TlsConnection::Write(const char* buffer, size_t n, size_t& p
   if (want == Want::kError && error_ == "TLS handshake failed") error_ = "TLS connection failed";
   return want;
 }
+
+bool TlsConnection::Resumed() const { return ssl_ != nullptr && SSL_session_reused(ssl_) == 1; }
 
 bool TlsConnection::Pending() const { return ssl_ != nullptr && SSL_pending(ssl_) > 0; }
 

@@ -30,7 +30,7 @@ class TlsConnection {
   enum class Want { kNothing, kRead, kWrite, kClosed, kError };
 
   // REQUIRES: `fd` is a connected, non-blocking socket.
-  TlsConnection(int fd, const std::string& host, const TlsSettings& settings);
+  TlsConnection(int fd, const std::string& host, int port, const TlsSettings& settings);
   ~TlsConnection();
   TlsConnection(const TlsConnection&) = delete;
   TlsConnection& operator=(const TlsConnection&) = delete;
@@ -41,6 +41,8 @@ class TlsConnection {
   Want Write(const char* buffer, size_t n, size_t& put);
   // Decrypted bytes waiting, which poll() cannot see.
   bool Pending() const;
+  // The handshake resumed a session kept from an earlier connection.
+  bool Resumed() const;
   // What went wrong, in plain words.
   const std::string& ErrorText() const { return error_; }
   // Says goodbye without waiting for the answer.
@@ -50,7 +52,8 @@ class TlsConnection {
   Want Result(int ret);
 
   ssl_st* ssl_ = nullptr;
-  std::unique_ptr<std::string> host_;  // the session store's key, read by OpenSSL's callback
+  std::unique_ptr<std::string>
+      host_;  // the session store's key (server and checking), read by OpenSSL's callback
   std::string error_;
 };
 

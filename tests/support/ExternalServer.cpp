@@ -141,7 +141,14 @@ TinyProxy::TinyProxy() {
       std::vector<std::string>{program, "-d", "-c", dir_.path() + "/tinyproxy.conf"}, port);
 }
 
-Nginx::Nginx(const std::string& root, const std::string& extraServerLines) {
+Nginx::Nginx(const std::string& root, const std::string& extraServerLines,
+             const std::string& certificate, const std::string& key) {
+  const std::string tls = certificate.empty() ? "" : " ssl";
+  std::string tlsLines;
+  if (!certificate.empty()) {
+    tlsLines = "    ssl_certificate " + certificate + ";\n    ssl_certificate_key " + key +
+               ";\n    ssl_session_cache shared:tramo:1m;\n";
+  }
   const int port = FreePort();
   const std::string d = dir_.path();
   std::string config = "daemon off;\nmaster_process off;\nworker_processes 1;\npid " + d +
@@ -155,8 +162,9 @@ Nginx::Nginx(const std::string& root, const std::string& extraServerLines) {
       "/uwsgi;\n  scgi_temp_path " + d +
       "/scgi;\n  types { text/html html htm; image/jpeg jpg; image/gif gif; }\n"
       "  server {\n    listen 127.0.0.1:" +
-      std::to_string(port) + ";\n    listen 127.0.0.2:" + std::to_string(port) + ";\n    root " +
-      root + ";\n    error_page 404 /404.html;\n" + extraServerLines + "  }\n}\n";
+      std::to_string(port) + tls + ";\n    listen 127.0.0.2:" + std::to_string(port) + tls +
+      ";\n    root " + root + ";\n    error_page 404 /404.html;\n" + tlsLines + extraServerLines +
+      "  }\n}\n";
   dir_.Write("nginx.conf", config);
   const std::string program = FindProgram("nginx");
   if (program.empty()) throw std::runtime_error("nginx is not installed");

@@ -62,9 +62,12 @@ class TinyProxy {
 // in its own folder, and `extraServerLines` added to the server block.
 class Nginx {
  public:
-  explicit Nginx(const std::string& root, const std::string& extraServerLines = "");
+  // With `certificate` and `key`, it speaks TLS on its port.
+  explicit Nginx(const std::string& root, const std::string& extraServerLines = "",
+                 const std::string& certificate = "", const std::string& key = "");
   int port() const { return server_->port(); }
   std::string base() const { return "http://127.0.0.1:" + std::to_string(port()); }
+  std::string tlsBase() const { return "https://127.0.0.1:" + std::to_string(port()); }
   std::string otherHostBase() const { return "http://127.0.0.2:" + std::to_string(port()); }
   // Lines of the access log so far: "request" status "via".
   std::vector<std::string> AccessLog() const;

@@ -1,0 +1,129 @@
+// SPDX-License-Identifier: MIT
+// TLS in the socket component, against nginx speaking TLS on loopback with
+// a certificate authority made by the test.
+
+#include <gtest/gtest.h>
+
+#include "http/ScriptedServer.h"
+#include "http/SockClient.h"
+#include "support/ExternalServer.h"
+#include "support/TestCertificates.h"
+
+namespace tramo::http {
+namespace {
+
+class Client : public TSockClient {
+ public:
+  using TSockClient::TSockClient;
+};
+
+// GET / over TLS; the status line, or the error text.
+std::string StatusLine(Client& client, int port) {
+  client.Host = "127.0.0.1";
+  client.Port = port;
+  client.Secure = true;
+  client.TimeOut = 5000;
+  try {
+    client.Connect();
+    client.Write("GET / HTTP/1.0\r\nHost: 127.0.0.1\r\n\r\n");
+    std::string line = client.ReadLn();
+    client.Disconnect();
+    while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) line.pop_back();
+    return line;
+  } catch (const ESockError& e) {
+    return e.what();
+  }
+}
+
+TEST(Tls, FetchesOverTlsAndResumesTheSession) {
+  tramo::testing::TempDir root;
+  root.Write("index.html", "<img src=x.jpg>");
+  tramo::testing::TestCertificates certificates;
+  tramo::testing::Nginx nginx(root.path(), "", certificates.certificateFile(),
+                              certificates.keyFile());
+  Client client;
+  client.Tls.caFile = certificates.caFile();
+  EXPECT_EQ(StatusLine(client, nginx.port()), "HTTP/1.1 200 OK");
+  EXPECT_FALSE(client.TlsResumed);
+  EXPECT_EQ(StatusLine(client, nginx.port()), "HTTP/1.1 200 OK");
+  EXPECT_TRUE(client.TlsResumed) << "the second connection to the host resumes its session";
+}
+
+TEST(Tls, UntrustedAuthorityIsRefused) {
+  tramo::testing::TempDir root;
+  root.Write("index.html", "x");
+  tramo::testing::TestCertificates certificates;
+  tramo::testing::Nginx nginx(root.path(), "", certificates.certificateFile(),
+                              certificates.keyFile());
+  Client strict;  // the system's trust store does not know the test authority
+  EXPECT_EQ(StatusLine(strict, nginx.port()), "Certificate not trusted");
+  Client lax;
+  lax.Tls.verify = false;
+  EXPECT_EQ(StatusLine(lax, nginx.port()), "HTTP/1.1 200 OK");
+  // The session the unchecked connection made must not let a checked one through.
+  Client strictAgain;
+  EXPECT_EQ(StatusLine(strictAgain, nginx.port()), "Certificate not trusted");
+}
+
+TEST(Tls, HostNameMismatchIsRefused) {
+  tramo::testing::TempDir root;
+  root.Write("index.html", "x");
+  tramo::testing::TestCertificates certificates;  // for 127.0.0.1 only
+  tramo::testing::Nginx nginx(root.path(), "", certificates.certificateFile(),
+                              certificates.keyFile());
+  Client client;
+  client.Tls.caFile = certificates.caFile();
+  client.Host = "localhost";
+  client.Port = nginx.port();
+  client.Secure = true;
+  client.TimeOut = 5000;
+  try {
+    client.Connect();
+    FAIL() << "connected";
+  } catch (const ESockError& e) {
+    EXPECT_STREQ(e.what(), "Certificate host name mismatch");
+  }
+}
+
+TEST(Tls, SilentOrPlainServerEndsTheHandshake) {
+  using namespace http::testing;
+  ScriptedServer silent({{Sleep(30000)}});
+  Client waiting;
+  waiting.TimeOut = 300;
+  waiting.Host = "127.0.0.1";
+  waiting.Port = silent.port();
+  waiting.Secure = true;
+  try {
+    waiting.Connect();
+    FAIL() << "connected";
+  } catch (const ESockError& e) {
+    EXPECT_STREQ(e.what(), "TLS handshake timed out");
+  }
+  ScriptedServer plain({{Send("HTTP/1.0 200 OK\r\n\r\nplain text"), Close()}});
+  Client client;
+  EXPECT_EQ(StatusLine(client, plain.port()), "TLS handshake failed");
+}
+
+TEST(Tls, CancelEndsTheHandshake) {
+  using namespace http::testing;
+  ScriptedServer silent({{Sleep(30000)}});
+  Client client;
+  client.TimeOut = 30000;
+  client.Host = "127.0.0.1";
+  client.Port = silent.port();
+  client.Secure = true;
+  std::thread canceller([&] {
+    silent.WaitConnections(1);
+    client.Cancel();
+  });
+  try {
+    client.Connect();
+    FAIL() << "connected";
+  } catch (const ESockError& e) {
+    EXPECT_STREQ(e.what(), "Connection Canceled");
+  }
+  canceller.join();
+}
+
+}  // namespace
+}  // namespace tramo::http
