@@ -8,7 +8,7 @@ packages=(
   qt6-base-dev libc-ares-dev liblz4-dev libssl-dev fonts-noto-cjk
   libgtest-dev libgmock-dev libbenchmark-dev
   clang clang-format libclang-rt-14-dev
-  nginx-light tinyproxy
+  nginx-light tinyproxy openssl ca-certificates
 )
 
 missing=()
