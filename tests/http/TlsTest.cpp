@@ -17,12 +17,27 @@ class Client : public TSockClient {
   using TSockClient::TSockClient;
 };
 
-// GET / over TLS; the status line, or the error text.
-std::string StatusLine(Client& client, int port) {
+// Points `client` at a TLS server on 127.0.0.1:`port`.
+void Aim(Client& client, int port, int timeOut = 5000) {
   client.Host = "127.0.0.1";
   client.Port = port;
   client.Secure = true;
-  client.TimeOut = 5000;
+  client.TimeOut = timeOut;
+}
+
+// The error text of a Connect that must fail.
+std::string ConnectError(Client& client) {
+  try {
+    client.Connect();
+    return "connected";
+  } catch (const ESockError& e) {
+    return e.what();
+  }
+}
+
+// GET / over TLS; the status line, or the error text.
+std::string StatusLine(Client& client, int port) {
+  Aim(client, port);
   try {
     client.Connect();
     client.Write("GET / HTTP/1.0\r\nHost: 127.0.0.1\r\n\r\n");
@@ -73,32 +88,17 @@ TEST(Tls, HostNameMismatchIsRefused) {
                               certificates.keyFile());
   Client client;
   client.Tls.caFile = certificates.caFile();
+  Aim(client, nginx.port());
   client.Host = "localhost";
-  client.Port = nginx.port();
-  client.Secure = true;
-  client.TimeOut = 5000;
-  try {
-    client.Connect();
-    FAIL() << "connected";
-  } catch (const ESockError& e) {
-    EXPECT_STREQ(e.what(), "Certificate host name mismatch");
-  }
+  EXPECT_EQ(ConnectError(client), "Certificate host name mismatch");
 }
 
 TEST(Tls, SilentOrPlainServerEndsTheHandshake) {
   using namespace http::testing;
   ScriptedServer silent({{Sleep(30000)}});
   Client waiting;
-  waiting.TimeOut = 300;
-  waiting.Host = "127.0.0.1";
-  waiting.Port = silent.port();
-  waiting.Secure = true;
-  try {
-    waiting.Connect();
-    FAIL() << "connected";
-  } catch (const ESockError& e) {
-    EXPECT_STREQ(e.what(), "TLS handshake timed out");
-  }
+  Aim(waiting, silent.port(), 300);
+  EXPECT_EQ(ConnectError(waiting), "TLS handshake timed out");
   ScriptedServer plain({{Send("HTTP/1.0 200 OK\r\n\r\nplain text"), Close()}});
   Client client;
   EXPECT_EQ(StatusLine(client, plain.port()), "TLS handshake failed");
@@ -108,20 +108,12 @@ TEST(Tls, CancelEndsTheHandshake) {
   using namespace http::testing;
   ScriptedServer silent({{Sleep(30000)}});
   Client client;
-  client.TimeOut = 30000;
-  client.Host = "127.0.0.1";
-  client.Port = silent.port();
-  client.Secure = true;
+  Aim(client, silent.port(), 30000);
   std::thread canceller([&] {
     silent.WaitConnections(1);
     client.Cancel();
   });
-  try {
-    client.Connect();
-    FAIL() << "connected";
-  } catch (const ESockError& e) {
-    EXPECT_STREQ(e.what(), "Connection Canceled");
-  }
+  EXPECT_EQ(ConnectError(client), "Connection Canceled");
   canceller.join();
 }
 
