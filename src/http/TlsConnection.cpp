@@ -13,26 +13,43 @@ namespace tramo::http {
 
 namespace {
 
-std::mutex gMutex;
-std::map<std::pair<bool, std::string>, SSL_CTX*>
-    gContexts;                                  // guarded by gMutex; kept for the program
-std::map<std::string, SSL_SESSION*> gSessions;  // guarded by gMutex
+// The contexts and the kept sessions live as long as the program, and are
+// freed at its end before the library's own clean-up.
+struct Store {
+  ~Store() {
+    for (auto& [key, ctx] : contexts) SSL_CTX_free(ctx);
+    for (auto& [key, session] : sessions) SSL_SESSION_free(session);
+  }
+  std::mutex mutex;
+  std::map<std::pair<bool, std::string>, SSL_CTX*> contexts;  // guarded by mutex
+  std::map<std::string, SSL_SESSION*> sessions;               // guarded by mutex
+};
+
+Store& TheStore() {
+  // The library is set up first, so that its exit handler runs after ours.
+  static const bool ready = OPENSSL_init_ssl(0, nullptr) == 1;
+  (void)ready;
+  static Store store;
+  return store;
+}
 
 // A new session from a server (after the handshake in TLS 1.3): kept for its host.
 int KeepSession(SSL* ssl, SSL_SESSION* session) {
   const auto* host = static_cast<const std::string*>(SSL_get_app_data(ssl));
   if (host == nullptr) return 0;
-  std::lock_guard lock(gMutex);
-  SSL_SESSION*& kept = gSessions[*host];
+  Store& store = TheStore();
+  std::lock_guard lock(store.mutex);
+  SSL_SESSION*& kept = store.sessions[*host];
   if (kept != nullptr) SSL_SESSION_free(kept);
   kept = session;
   return 1;  // the session is ours now
 }
 
 SSL_CTX* ContextFor(const TlsSettings& settings, std::string& error) {
-  std::lock_guard lock(gMutex);
+  Store& store = TheStore();
+  std::lock_guard lock(store.mutex);
   const auto key = std::make_pair(settings.verify, settings.caFile);
-  if (auto found = gContexts.find(key); found != gContexts.end()) return found->second;
+  if (auto found = store.contexts.find(key); found != store.contexts.end()) return found->second;
   SSL_CTX* ctx = SSL_CTX_new(TLS_client_method());
   if (ctx == nullptr) {
     error = "TLS could not be set up";
@@ -55,7 +72,7 @@ SSL_CTX* ContextFor(const TlsSettings& settings, std::string& error) {
   } else {
     SSL_CTX_set_verify(ctx, SSL_VERIFY_NONE, nullptr);
   }
-  gContexts[key] = ctx;
+  store.contexts[key] = ctx;
   return ctx;
 }
 
@@ -82,8 +99,9 @@ TlsConnection::TlsConnection(int fd, const std::string& host, int port, const Tl
     SSL_set_tlsext_host_name(ssl_, host.c_str());
     SSL_set1_host(ssl_, host.c_str());
   }
-  std::lock_guard lock(gMutex);
-  if (auto found = gSessions.find(*host_); found != gSessions.end())
+  Store& store = TheStore();
+  std::lock_guard lock(store.mutex);
+  if (auto found = store.sessions.find(*host_); found != store.sessions.end())
     SSL_set_session(ssl_, found->second);
 }
 
