@@ -188,6 +188,9 @@ void THttpClient::ParseURL() {
   if (Port == 0) Port = 80;
 
   RequestPath.clear();
+  // Each address of a redirection chain says for itself whether it is TLS.
+  Secure = AllowHttps && platform::StartsWithAsciiUpper(URL, "HTTPS://");
+  if (Secure && !Proxy.empty()) throw ESockError("HTTPS through a proxy is not supported");
   if (URL.find("//") != std::string::npos) {
     size_t slash = std::string::npos;
     size_t from = 0;
@@ -208,7 +211,8 @@ void THttpClient::ParseURL() {
     } else if (scheme == "ftp") {
       Port = 21;
     } else if (scheme == "https") {
-      throw std::runtime_error("HTTP Secure Socket is not supported");
+      if (!AllowHttps) throw std::runtime_error("HTTP Secure Socket is not supported");
+      Port = 443;
     } else {
       Port = 80;
     }
@@ -393,7 +397,9 @@ void THttpClient::DoRequest() {
       }
       if (OnRedirect) OnRedirect(handled);
       if (handled) return;
-      if (URL.find('/') == std::string::npos) URL = "http://" + Host + "/" + URL;
+      if (URL.find('/') == std::string::npos) {
+        URL = (Secure ? "https://" : "http://") + Host + "/" + URL;
+      }
     }
     if (ReplyCode == 401 && OnAuthenticationNeeded) OnAuthenticationNeeded(*this);
     if (!follow) return;

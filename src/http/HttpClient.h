@@ -83,6 +83,9 @@ class THttpClient : public TSockClient {
   std::string ReceivedCookie;
   bool InputFileMode = false;
   bool OutputFileMode = false;
+  // "https" addresses are fetched over TLS (port 443 unless given) instead
+  // of being refused. Off unless the user turns the option on.
+  bool AllowHttps = false;
   std::string RequestData;
   std::string RequestArgument;
   std::string URL;

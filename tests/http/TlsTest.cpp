@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include "http/HttpClient.h"
 #include "http/ScriptedServer.h"
 #include "http/SockClient.h"
 #include "support/ExternalServer.h"
@@ -115,6 +116,51 @@ TEST(Tls, CancelEndsTheHandshake) {
   });
   EXPECT_EQ(ConnectError(client), "Connection Canceled");
   canceller.join();
+}
+
+}  // namespace
+}  // namespace tramo::http
+
+namespace tramo::http {
+namespace {
+
+// With the option on, the HTTP client fetches "https" addresses over TLS and
+// follows redirections between http and https both ways; with it off it
+// refuses them as before.
+TEST(Tls, HttpClientFetchesHttpsAndRedirectsBothWays) {
+  using namespace http::testing;
+  tramo::testing::TempDir root;
+  root.Write("index.html", "secure body");
+  tramo::testing::TestCertificates certificates;
+  tramo::testing::Nginx nginx(
+      root.path(), "    location = /to-plain { return 302 http://127.0.0.1:$arg_port/plain; }\n",
+      certificates.certificateFile(), certificates.keyFile());
+  ScriptedServer toSecure(
+      {Reply("HTTP/1.0 302 Found\r\nLocation: " + nginx.tlsBase() + "/index.html\r\n\r\n")});
+  ScriptedServer plain({Reply("HTTP/1.0 200 OK\r\n\r\nplain body")});
+
+  THttpClient http;
+  http.TimeOut = 5000;
+  http.AllowHttps = true;
+  http.Tls.caFile = certificates.caFile();
+  http.Get(nginx.tlsBase() + "/index.html");
+  EXPECT_EQ(http.ReplyCode, 200);
+  EXPECT_EQ(http.Body, "secure body");
+
+  http.Get(toSecure.base() + "/start");  // http to https
+  EXPECT_EQ(http.Body, "secure body");
+
+  http.Get(nginx.tlsBase() + "/to-plain?port=" + std::to_string(plain.port()));  // https to http
+  EXPECT_EQ(http.Body, "plain body");
+  EXPECT_EQ(plain.connections(), 1);
+
+  THttpClient off;
+  try {
+    off.Get(nginx.tlsBase() + "/index.html");
+    FAIL() << "fetched with the option off";
+  } catch (const std::runtime_error& e) {
+    EXPECT_STREQ(e.what(), "HTTP Secure Socket is not supported");
+  }
 }
 
 }  // namespace
