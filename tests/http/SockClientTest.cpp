@@ -248,29 +248,24 @@ TEST(SockClient, CancelFromAnotherThreadEndsTheWait) {
   canceller.join();
 }
 
-TEST(SockClient, StatusTextsHiddenBelowTheirLevel) {
+// The status texts one connect and disconnect report at `level`.
+std::vector<std::string> StatusTextsAt(int level) {
   ScriptedServer server({{Close()}});
   Client client;
-  client.ReportLevel = 2;
+  client.ReportLevel = level;
   std::vector<std::string> seen;
   client.OnStatus = [&](TSockClient&, const std::string& status) { seen.push_back(status); };
   client.Host = "127.0.0.1";
   client.Port = server.port();
   client.Connect();
   client.Disconnect();
-  EXPECT_TRUE(seen.empty());
+  return seen;
 }
 
+TEST(SockClient, StatusTextsHiddenBelowTheirLevel) { EXPECT_TRUE(StatusTextsAt(2).empty()); }
+
 TEST(SockClient, StatusTextsShownAtLevelEight) {
-  ScriptedServer server({{Close()}});
-  Client client;
-  client.ReportLevel = 8;
-  std::vector<std::string> seen;
-  client.OnStatus = [&](TSockClient&, const std::string& status) { seen.push_back(status); };
-  client.Host = "127.0.0.1";
-  client.Port = server.port();
-  client.Connect();
-  client.Disconnect();
+  const std::vector<std::string> seen = StatusTextsAt(8);
   ASSERT_FALSE(seen.empty());
   EXPECT_EQ(seen.front(), "Connecting");
   EXPECT_NE(std::find(seen.begin(), seen.end(), "Request Close Socket"), seen.end());
