@@ -190,7 +190,6 @@ void THttpClient::ParseURL() {
   RequestPath.clear();
   // Each address of a redirection chain says for itself whether it is TLS.
   Secure = AllowHttps && platform::StartsWithAsciiUpper(URL, "HTTPS://");
-  if (Secure && !Proxy.empty()) throw ESockError("HTTPS through a proxy is not supported");
   if (URL.find("//") != std::string::npos) {
     size_t slash = std::string::npos;
     size_t from = 0;
@@ -242,14 +241,16 @@ void THttpClient::ParseURL() {
 
 void THttpClient::BuildRequestHeader() {
   RequestHeaders.Clear();
+  // Through the proxy, a TLS request travels in a tunnel: the server sees it as direct.
+  const bool viaProxy = !Proxy.empty() && !Secure;
   // Link values may hold line breaks: they must not become header lines.
-  const std::string target = EncodeRequestTarget(Proxy.empty() ? RequestPath : URL);
+  const std::string target = EncodeRequestTarget(viaProxy ? URL : RequestPath);
   std::string hostLine;
   for (const char c : Host) {
     if (!IsControlOrSpace(static_cast<unsigned char>(c))) hostLine += c;
   }
   RequestHeaders.Add(RequestWord(CurrentCommand) + target + " HTTP/1.0");
-  if (!Proxy.empty()) {
+  if (viaProxy) {
     RequestHeaders.Add("Proxy-Connection: Keep-Alive");
     RequestHeaders.Add("Host: " + hostLine);
   }

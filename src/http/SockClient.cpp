@@ -315,7 +315,10 @@ void TSockClient::Connect() {
     }
   }
   if (!TimedOut && !CancelRequested.load() && LastEventOk) {
-    if (Secure) StartTls();
+    if (Secure) {
+      if (!Proxy.empty()) OpenTunnel();
+      StartTls();
+    }
     if (OnConnect) OnConnect(*this);
     return;
   }
@@ -323,6 +326,41 @@ void TSockClient::Connect() {
   if (TimedOut) throw ESockError("Connection Timed out");
   if (CancelRequested.load()) throw ESockError("Connection Canceled");
   throw ESockError("Connection Failed");
+}
+
+void TSockClient::OpenTunnel() {
+  // The proxy only relays bytes: the TLS session runs end to end inside it.
+  std::string authority;
+  for (const char c : Host) {
+    const auto b = static_cast<unsigned char>(c);
+    if (b > 0x20 && b != 0x7F) authority += c;
+  }
+  authority += ":" + std::to_string(Port);
+  try {
+    Write("CONNECT " + authority + " HTTP/1.0\r\nHost: " + authority + "\r\n\r\n");
+    std::string line = ReadLn();
+    // "HTTP/1.x 2xx ...": a success opens the tunnel; anything else is refused.
+    const size_t space = line.find(' ');
+    const auto digit = [&](size_t i) {
+      return i < line.size() && line[i] >= '0' && line[i] <= '9';
+    };
+    const bool opened = space != std::string::npos && space + 1 < line.size() &&
+                        line[space + 1] == '2' && digit(space + 2) && digit(space + 3);
+    if (!opened) throw ESockError("Proxy refused the tunnel");
+    // The proxy's header has the same bounds as a server's.
+    platform::ScopeGuard resetLimit([this] { SetPhaseLimit(std::nullopt); });
+    if (TimeOut > 0) SetPhaseLimit(TThreadTimer::Clock::now() + std::chrono::milliseconds(TimeOut));
+    for (int lines = 1;; ++lines) {
+      if (lines > kMaxTunnelHeaderLines) throw ESockError("Proxy refused the tunnel");
+      line = ReadLn();
+      if (line.empty()) throw ESockError("Proxy refused the tunnel");
+      if (line == "\n" || line == "\r\n") return;
+    }
+  } catch (...) {
+    // A time-out or cancel keeps the read's abort error, as for a server's header.
+    RequestCloseSocket();
+    throw;
+  }
 }
 
 void TSockClient::StartTls() {

@@ -121,6 +121,8 @@ class TSockClient {
   static constexpr size_t kMaxCapture = 64u << 20;
   // Longest line ReadLn takes.
   static constexpr size_t kMaxLine = 64u << 10;
+  // Most lines of a proxy's answer to CONNECT.
+  static constexpr int kMaxTunnelHeaderLines = 100;
 
  protected:
   void ResolveHost();
@@ -149,6 +151,8 @@ class TSockClient {
   // Handles the wake-up descriptor after poll() reported it.
   void WakeHandled();
   void WaitForLookup(HostLookup& lookup);
+  // Through the proxy: asks it (CONNECT) for a tunnel to Host:Port.
+  void OpenTunnel();
   void StartTls();
   // recv and send, through TLS when the connection has it. -1 with errno
   // EAGAIN when the socket must be waited for (waitEvents_ says how).

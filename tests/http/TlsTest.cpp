@@ -94,6 +94,18 @@ TEST(Tls, HostNameMismatchIsRefused) {
   EXPECT_EQ(ConnectError(client), "Certificate host name mismatch");
 }
 
+TEST(Tls, ExpiredCertificateIsRefused) {
+  tramo::testing::TempDir root;
+  root.Write("index.html", "x");
+  tramo::testing::TestCertificates certificates(-1);
+  tramo::testing::Nginx nginx(root.path(), "", certificates.certificateFile(),
+                              certificates.keyFile());
+  Client client;
+  client.Tls.caFile = certificates.caFile();
+  Aim(client, nginx.port());
+  EXPECT_EQ(ConnectError(client), "Certificate expired");
+}
+
 TEST(Tls, SilentOrPlainServerEndsTheHandshake) {
   using namespace http::testing;
   ScriptedServer silent({{Sleep(30000)}});
@@ -160,6 +172,66 @@ TEST(Tls, HttpClientFetchesHttpsAndRedirectsBothWays) {
     FAIL() << "fetched with the option off";
   } catch (const std::runtime_error& e) {
     EXPECT_STREQ(e.what(), "HTTP Secure Socket is not supported");
+  }
+}
+
+}  // namespace
+}  // namespace tramo::http
+
+namespace tramo::http {
+namespace {
+
+// Through the HTTP proxy an https fetch asks for a tunnel (CONNECT) and runs
+// TLS inside it; the request inside names only the path, as a direct one does.
+TEST(Tls, HttpsThroughTheProxyTunnel) {
+  tramo::testing::TempDir root;
+  root.Write("index.html", "tunnelled body");
+  tramo::testing::TestCertificates certificates;
+  tramo::testing::Nginx nginx(root.path(), "", certificates.certificateFile(),
+                              certificates.keyFile());
+  tramo::testing::TinyProxy proxy;
+  THttpClient http;
+  http.TimeOut = 5000;
+  http.AllowHttps = true;
+  http.Tls.caFile = certificates.caFile();
+  http.Proxy = "127.0.0.1";
+  http.ProxyPort = proxy.port();
+  http.Get(nginx.tlsBase() + "/index.html");
+  EXPECT_EQ(http.ReplyCode, 200);
+  EXPECT_EQ(http.Body, "tunnelled body");
+  const std::vector<std::string> log = nginx.AccessLog();
+  ASSERT_EQ(log.size(), 1u);
+  EXPECT_NE(log[0].find("\"GET /index.html HTTP/1.0\" 200"), std::string::npos) << log[0];
+}
+
+TEST(Tls, ProxyAnswersToTheTunnelRequest) {
+  using namespace http::testing;
+  struct Case {
+    std::string answer;
+    std::string error;
+  };
+  const Case cases[] = {
+      {"HTTP/1.0 403 Forbidden\r\n\r\n", "Proxy refused the tunnel"},
+      {"garbage\r\n\r\n", "Proxy refused the tunnel"},
+      {"HTTP/1.0 200 Connection established\r\n",
+       "Proxy refused the tunnel"},  // closed in the header
+      {"HTTP/1.0 200 Connection established\r\n\r\nnot tls", "TLS handshake failed"},
+  };
+  for (const Case& c : cases) {
+    ScriptedServer proxy({{ReadRequest(), Send(c.answer), Close()}});
+    THttpClient http;
+    http.TimeOut = 5000;
+    http.AllowHttps = true;
+    http.Proxy = "127.0.0.1";
+    http.ProxyPort = proxy.port();
+    try {
+      http.Get("https://127.0.0.1:1/index.html");
+      ADD_FAILURE() << "fetched through " << c.answer;
+    } catch (const ESockError& e) {
+      EXPECT_EQ(std::string(e.what()), c.error) << c.answer;
+    }
+    ASSERT_EQ(proxy.requests().size(), 1u);
+    EXPECT_EQ(proxy.requests()[0], "CONNECT 127.0.0.1:1 HTTP/1.0\r\nHost: 127.0.0.1:1\r\n\r\n");
   }
 }
 

@@ -7,7 +7,7 @@
 
 namespace tramo::testing {
 
-TestCertificates::TestCertificates() {
+TestCertificates::TestCertificates(int serverDays) {
   const std::string openssl = FindProgram("openssl");
   if (openssl.empty()) throw std::runtime_error("openssl is not installed");
   const std::string d = dir_.path();
@@ -19,8 +19,8 @@ TestCertificates::TestCertificates() {
       {openssl, "req", "-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:prime256v1", "-nodes",
        "-keyout", d + "/server.key", "-out", d + "/server.csr", "-subj", "/CN=127.0.0.1"},
       {openssl, "x509", "-req", "-in", d + "/server.csr", "-CA", d + "/ca.crt", "-CAkey",
-       d + "/ca.key", "-CAcreateserial", "-out", d + "/server.crt", "-days", "2", "-extfile",
-       d + "/server.ext"},
+       d + "/ca.key", "-CAcreateserial", "-out", d + "/server.crt", "-days",
+       std::to_string(serverDays), "-extfile", d + "/server.ext"},
   };
   for (const auto& step : steps) {
     const ProgramResult r = RunProgram(step);

@@ -3,7 +3,8 @@
 
 // A certificate authority and a server certificate for 127.0.0.1 (and no
 // other name), made with the openssl command in a folder of their own, for
-// TLS tests on loopback. Valid for two days from now.
+// TLS tests on loopback. The authority is valid for two days from now, the
+// server certificate for `serverDays` (negative: it has already expired).
 
 #include <string>
 
@@ -13,7 +14,7 @@ namespace tramo::testing {
 
 class TestCertificates {
  public:
-  TestCertificates();
+  explicit TestCertificates(int serverDays = 2);
   std::string caFile() const { return dir_.path() + "/ca.crt"; }
   std::string certificateFile() const { return dir_.path() + "/server.crt"; }
   std::string keyFile() const { return dir_.path() + "/server.key"; }
