@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: MIT
 // Scanner, resolution and routing over arbitrary bytes, into real lists.
 // Input: one byte of option flags, the page address after "http://" up to the
-// first LF, then the page text.
+// first LF, then the page text. Flag 0x80 turns HTTPS pages on and puts the
+// page under "https://".
 
 #include <cstddef>
 #include <cstdint>
@@ -24,8 +25,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const uint8_t flags = data[0];
   std::string_view rest(reinterpret_cast<const char*>(data + 1), size - 1);
   const size_t lf = rest.find('\n');
-  const std::string pageUrl =
-      "http://" + std::string(rest.substr(0, lf == std::string_view::npos ? 0 : lf));
+  const bool https = (flags & 0x80) != 0;
+  const analysis::Schemes schemes =
+      https ? analysis::Schemes::kHttpAndHttps : analysis::Schemes::kHttpOnly;
+  const std::string pageUrl = (https ? "https://" : "http://") +
+                              std::string(rest.substr(0, lf == std::string_view::npos ? 0 : lf));
   const std::string_view page = lf == std::string_view::npos ? rest : rest.substr(lf + 1);
 
   crawl::Hensu hensu;
@@ -42,10 +46,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   crawl::CrawlContext ctx{hensu, lists, ui, view};
   crawl::CrawlLinkRouter router(ctx);
   analysis::LinkScanner scanner(router);
+  scanner.SetSchemes(schemes);
   scanner.AnalysePage(pageUrl, page);
   if (flags & 0x40) scanner.AnalysePage(pageUrl, page);  // state carried over
   for (const std::string& line : lists.AnserList.Lines()) {
-    if (line.compare(0, 7, "http://") != 0) __builtin_trap();
+    if (line.compare(0, 7, "http://") != 0 && !(https && line.compare(0, 8, "https://") == 0))
+      __builtin_trap();
   }
   if (lists.ListBox3.Count() > hensu.ListLimit + 1) __builtin_trap();
 
@@ -56,6 +62,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   } fast, slow;
   analysis::LinkScanner fastScanner(fast), slowScanner(slow);
   slowScanner.SetTagShortcut(false);
+  fastScanner.SetSchemes(schemes);
+  slowScanner.SetSchemes(schemes);
   for (int pass = 0; pass < 2; ++pass) {
     fastScanner.AnalysePage(pageUrl, page);
     slowScanner.AnalysePage(pageUrl, page);
@@ -71,5 +79,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   for (size_t i = 7; i < expanded.size(); ++i)
     expanded[i] = expanded[i] == '\\' ? '/' : expanded[i];
   if (analysis::NormaliseUrl(address) != expanded) __builtin_trap();
+  // The same path under "https://" expands the same way.
+  if (analysis::NormaliseUrl("https://" + address.substr(7), analysis::Schemes::kHttpAndHttps) !=
+      "https://" + expanded.substr(7))
+    __builtin_trap();
   return 0;
 }

@@ -156,7 +156,7 @@ void LinkScanner::AnalysePage(std::string_view pageUrl, std::string_view pageTex
   ReadPos = 0;
   HoldChar = 0;
   TextLen = pageText.size();
-  BaseDir_ = SetBaseDir(pageUrl);
+  BaseDir_ = SetBaseDir(pageUrl, schemes_);
   nextCancelCheck_ = 0;
   cancelled_ = false;
   for (;;) {
@@ -421,7 +421,7 @@ void LinkScanner::TakeValue() {
     }
     value = cleaned;
   }
-  if (std::optional<std::string> address = ResolveLink(BaseDir_, value))
+  if (std::optional<std::string> address = ResolveLink(BaseDir_, value, schemes_))
     router_.RouteLink(*address);
 }
 

@@ -19,6 +19,8 @@
 #include <string>
 #include <string_view>
 
+#include "analysis/UrlResolution.h"
+
 namespace tramo::analysis {
 
 class LinkRouter;
@@ -39,6 +41,8 @@ class LinkScanner {
   // routes no further link (closing the program while a huge page is
   // analysed). Read from this thread; set from any. Null: never.
   void SetCancelFlag(const std::atomic<bool>* cancel) { cancel_ = cancel; }
+  // Which schemes name pages (https only with HTTPS pages on); set before AnalysePage.
+  void SetSchemes(Schemes schemes) { schemes_ = schemes; }
 
  private:
   int NextChar();
@@ -66,6 +70,7 @@ class LinkScanner {
   std::string CurToken_;
   std::string BaseDir_;
   bool tagShortcut_ = true;
+  Schemes schemes_ = Schemes::kHttpOnly;
   static constexpr size_t kCancelCheckBytes = 64u << 10;
   const std::atomic<bool>* cancel_ = nullptr;
   size_t nextCancelCheck_ = 0;

@@ -36,21 +36,32 @@ std::string_view LastExtension(std::string_view address) {
   return {};
 }
 
+size_t SchemeLength(std::string_view address, Schemes schemes) {
+  if (platform::StartsWithAsciiUpper(address, "HTTP://")) return 7;
+  if (schemes == Schemes::kHttpAndHttps && platform::StartsWithAsciiUpper(address, "HTTPS://"))
+    return 8;
+  return 0;
+}
+
 namespace {
-// Where the path of an "http://" address begins: the first "/" after the
-// host, or the end. Other addresses have no host to skip.
-size_t PathStart(std::string_view address) {
-  if (!platform::StartsWithAsciiUpper(address, "HTTP://")) return 0;
-  const size_t slash = address.find('/', 7);
+// Where the path of a page address begins: the first "/" after the host,
+// or the end. Other addresses have no host to skip.
+size_t PathStart(std::string_view address, Schemes schemes) {
+  const size_t scheme = SchemeLength(address, schemes);
+  if (scheme == 0) return 0;
+  const size_t slash = address.find('/', scheme);
   return slash == std::string_view::npos ? address.size() : slash;
 }
+
+// The scheme part as the lists write it: "https://" or "http://".
+std::string_view WrittenScheme(size_t length) { return length == 8 ? "https://" : "http://"; }
 }  // namespace
 
-std::string SetBaseDir(std::string_view pageUrl) {
+std::string SetBaseDir(std::string_view pageUrl, Schemes schemes) {
   // The markers are searched with one trailing "/" left off, after the host:
   // the first one decides.
   const std::string_view upper = StripTrailingSlash(pageUrl);
-  const size_t from = std::min(PathStart(pageUrl), upper.size());
+  const size_t from = std::min(PathStart(pageUrl, schemes), upper.size());
   const std::string_view path = upper.substr(from);
   size_t htm = FindUpper(path, ".HTM");
   size_t xml = FindUpper(path, ".XML");
@@ -74,7 +85,7 @@ bool IsAsciiLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 
 bool IsAsciiDigit(char c) { return c >= '0' && c <= '9'; }
 }  // namespace
 
-bool HasOtherScheme(std::string_view value) {
+bool HasOtherScheme(std::string_view value, Schemes schemes) {
   // Most values hold no ":" at all; only the part before the first one matters.
   const size_t colon = value.find(':');
   if (colon == std::string_view::npos || colon == 0 || !IsAsciiLetter(value[0])) return false;
@@ -82,7 +93,10 @@ bool HasOtherScheme(std::string_view value) {
     const char c = value[i];
     if (!IsAsciiLetter(c) && !IsAsciiDigit(c) && c != '+' && c != '-' && c != '.') return false;
   }
-  return !platform::EqualsAsciiUpper(value.substr(0, colon), "HTTP");
+  const std::string_view scheme = value.substr(0, colon);
+  if (schemes == Schemes::kHttpAndHttps && platform::EqualsAsciiUpper(scheme, "HTTPS"))
+    return false;
+  return !platform::EqualsAsciiUpper(scheme, "HTTP");
 }
 
 namespace {
@@ -105,19 +119,20 @@ bool AlreadyExpanded(std::string_view path) {
 }
 }  // namespace
 
-std::optional<std::string> ResolveLink(std::string_view baseDir, std::string_view value) {
-  const bool absolute = platform::StartsWithAsciiUpper(value, "HTTP://");
+std::optional<std::string> ResolveLink(std::string_view baseDir, std::string_view value,
+                                       Schemes schemes) {
   std::string address;
-  if (absolute) {
+  if (SchemeLength(value, schemes) != 0) {
     address = StripTrailingSlash(value);
-  } else if (HasOtherScheme(value)) {
-    return std::nullopt;  // mailto:, javascript:, ftp:, data:, https: name no page here
+  } else if (HasOtherScheme(value, schemes)) {
+    return std::nullopt;  // mailto:, javascript:, ftp:, data:, ... name no page here
   } else if (value.substr(0, 2) == "//") {
-    address = "http:";  // a network path names a server
+    // A network path names a server, reached the way the page was.
+    address = SchemeLength(baseDir, schemes) == 8 ? "https:" : "http:";
     address += StripTrailingSlash(value);
   } else if (!value.empty() && value.front() == '/') {
     // The server root of the page: its directory up to the host.
-    address = baseDir.substr(0, PathStart(baseDir));
+    address = baseDir.substr(0, PathStart(baseDir, schemes));
     address += StripTrailingSlash(value);
   } else {
     address.reserve(baseDir.size() + value.size());
@@ -125,33 +140,37 @@ std::optional<std::string> ResolveLink(std::string_view baseDir, std::string_vie
     address += StripTrailingSlash(value);
   }
   // Most links need no expansion: keep the string instead of building another.
-  if (address.compare(0, 7, "http://") == 0 &&
-      AlreadyExpanded(std::string_view(address).substr(7))) {
-    return address;
-  }
-  return NormaliseUrl(address);
+  const size_t scheme =
+      address.compare(0, 7, "http://") == 0                                         ? 7
+      : schemes == Schemes::kHttpAndHttps && address.compare(0, 8, "https://") == 0 ? 8
+                                                                                    : 0;
+  if (scheme != 0 && AlreadyExpanded(std::string_view(address).substr(scheme))) return address;
+  return NormaliseUrl(address, schemes);
 }
 
-std::string NormaliseUrl(std::string_view address) {
-  const std::string_view rest = address.size() > 7 ? address.substr(7) : std::string_view();
+std::string NormaliseUrl(std::string_view address, Schemes schemes) {
+  const size_t scheme = SchemeLength(address, schemes) == 8 ? 8 : 7;
+  const std::string_view written = WrittenScheme(scheme);
+  const std::string_view rest =
+      address.size() > scheme ? address.substr(scheme) : std::string_view();
   if (AlreadyExpanded(rest)) {
     std::string out;
-    out.reserve(7 + rest.size());
-    out = "http://";
+    out.reserve(scheme + rest.size());
+    out = written;
     out += rest;
     return out;
   }
-  // The scheme part (seven bytes) becomes the drive root; the rest is a path.
+  // The scheme part becomes the drive root; the rest is a path.
   std::string path = "C:\\";
-  if (address.size() > 7) path.append(address.substr(7));
+  path.append(rest);
   for (char& c : path) {
     if (c == '/') c = '\\';
   }
   // The host is the first segment: ".." never takes it away.
   std::string expanded = ExpandFullPath(path, 1);
-  std::string out = "http://";
+  std::string out(written);
   out.append(expanded, 3);
-  for (size_t i = 7; i < out.size(); ++i) {
+  for (size_t i = scheme; i < out.size(); ++i) {
     if (out[i] == '\\') out[i] = '/';
   }
   return out;

@@ -21,6 +21,7 @@ void Hensu::SetDefaults() {
   ExtWmv = 0;
   StopFlag = 0;
   NextCount = 0;
+  HttpsPages = 0;
   SystemDir = platform::SystemDirectory();
 }
 
@@ -36,6 +37,21 @@ analysis::ExtensionFlags Hensu::Extensions() const {
 void Hensu::SetConnection(ConnectionTexts texts) {
   std::lock_guard lock(connectionMutex_);
   connection_ = std::move(texts);
+}
+
+http::TlsSettings Hensu::Tls() const {
+  std::lock_guard lock(connectionMutex_);
+  return tls_;
+}
+
+void Hensu::SetTls(http::TlsSettings settings) {
+  std::lock_guard lock(connectionMutex_);
+  tls_ = std::move(settings);
+}
+
+bool Hensu::IsPageAddress(std::string_view address) const {
+  return address.substr(0, 7) == "http://" ||
+         (HttpsPages == 1 && address.substr(0, 8) == "https://");
 }
 
 }  // namespace tramo::crawl

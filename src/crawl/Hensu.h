@@ -9,16 +9,18 @@
 // MaxLevel, the settings and the extension flags; the controller writes
 // RunFlag (clear) and LevelCount; the guarded add (on the UI thread) writes
 // OverFlag; the routing (on the UI thread) writes NextCount. Every item is a
-// single atomic word read without a lock, except the three connection texts,
-// which are guarded by connectionMutex_. Storing RunFlag, StopFlag or
+// single atomic word read without a lock, except the three connection texts
+// and the TLS settings, which are guarded by connectionMutex_. Storing RunFlag, StopFlag or
 // OverFlag wakes a controller waiting between passes.
 
 #include <atomic>
 #include <cstdint>
 #include <mutex>
 #include <string>
+#include <string_view>
 
 #include "analysis/LinkRouting.h"
+#include "http/TlsConnection.h"
 #include "platform/ChangeSignal.h"
 
 namespace tramo::crawl {
@@ -44,6 +46,13 @@ class Hensu {
 
   ConnectionTexts Connection() const;
   void SetConnection(ConnectionTexts texts);
+  // How HTTPS pages are checked: the trust store and whether to check at all.
+  http::TlsSettings Tls() const;
+  void SetTls(http::TlsSettings settings);
+
+  // Whether `address` may start a crawl: "http://" at its very beginning,
+  // or "https://" with HTTPS pages on.
+  bool IsPageAddress(std::string_view address) const;
 
   // Notified by every flag store and by workers going idle.
   platform::ChangeSignal Changed;
@@ -65,6 +74,10 @@ class Hensu {
   std::atomic<int32_t> SameHost{0};
   std::atomic<int32_t> NoParent{0};
   std::atomic<int32_t> FetchOnce{0};
+  // HTTPS pages: 0 (off, as specified: "https" is refused and its links
+  // dropped) or 1 (fetched over TLS and followed like "http" pages). Saved
+  // in the settings file after the specified lines.
+  std::atomic<int32_t> HttpsPages{0};
   // 1 while a search-delete pass over the analysis list runs (UI thread only).
   std::atomic<int32_t> FilterBusy{0};
   std::atomic<int32_t> MaxLevel{3};
@@ -85,6 +98,7 @@ class Hensu {
  private:
   mutable std::mutex connectionMutex_;
   ConnectionTexts connection_;  // guarded by connectionMutex_
+  http::TlsSettings tls_;       // guarded by connectionMutex_
 };
 
 }  // namespace tramo::crawl

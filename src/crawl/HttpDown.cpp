@@ -72,6 +72,10 @@ void ThttpDown::FetchPage() {
   Http.InputFileMode = false;
   Http.TimeOut = ctx_.hensu.TimeOutSec * 1000;
   Http.ReportLevel = 2;
+  const bool https = ctx_.hensu.HttpsPages == 1;
+  Http.AllowHttps = https;
+  if (https) Http.Tls = ctx_.hensu.Tls();
+  scanner_.SetSchemes(https ? analysis::Schemes::kHttpAndHttps : analysis::Schemes::kHttpOnly);
   if (PageUrl.empty()) return;
   const auto started = std::chrono::steady_clock::now();
   PageReport report;

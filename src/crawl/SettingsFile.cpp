@@ -223,7 +223,10 @@ void LoadSettings(Hensu& hensu) {
     return;
   }
   std::vector<std::string> lines = SettingsParagraphs(bytes);
-  lines.resize(12);  // a line the file lacks reads as empty
+  lines.resize(13);  // a line the file lacks reads as empty
+  // The options come after the specified lines: a file without them, or
+  // with a value that is not a number, leaves them off.
+  hensu.HttpsPages = LineInteger(lines[12]).value_or(0) != 0 ? 1 : 0;
   // In the file's order: a failure restores the defaults, and only what was
   // stored before it (the connection texts come after the depth) survives.
   int flags[6];
@@ -267,7 +270,8 @@ std::vector<std::string> SettingsValues(const Hensu& hensu) {
           connection.PortText,
           connection.ProxyText,
           connection.ProxyPortText,
-          flag(hensu.ExtWmv)};
+          flag(hensu.ExtWmv),
+          hensu.HttpsPages.load() != 0 ? "1" : "0"};
 }
 
 std::string SaveSettings(const Hensu& hensu) {

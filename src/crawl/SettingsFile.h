@@ -3,7 +3,8 @@
 
 // Tramo.ini: the twelve settings, one per paragraph, in a fixed order (the
 // six file-kind flags from "all" to "jpg", time-out, depth, the three
-// connection texts, "wmv"), written as a small rich-text document and read
+// connection texts, "wmv"), then the HTTPS-pages option (absent from older
+// files, read as off), written as a small rich-text document and read
 // back from rich text or from plain text with one value per line. Also the
 // forbidden-list file, UnLink.ini, named by appending to the settings folder.
 //
@@ -33,7 +34,7 @@ std::vector<std::string> SettingsParagraphs(std::string_view bytes);
 // Reads the settings file into `hensu`. A missing, short or malformed file
 // restores the defaults (the connection texts keep what was read); never fails.
 void LoadSettings(Hensu& hensu);
-// The twelve values of the file, from the shared state.
+// The values of the file, from the shared state.
 std::vector<std::string> SettingsValues(const Hensu& hensu);
 // Writes the settings file, creating its folder; returns what went wrong, or "".
 std::string SaveSettings(const Hensu& hensu);

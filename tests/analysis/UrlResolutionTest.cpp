@@ -84,6 +84,47 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"TrailingDotsAndSpaces", "x.gif. .", "http://host/b/x.gif"}),
     CaseName);
 
+// With HTTPS pages on: "https://" values are kept, relative values stay under
+// the page's scheme, and "//" takes it. Each case gives the page's directory.
+struct SecureCase {
+  const char* name;
+  std::string baseDir;
+  std::string input;
+  std::string expected;
+};
+void PrintTo(const SecureCase& c, std::ostream* os) { *os << c.name; }
+class ResolveWithHttps : public ::testing::TestWithParam<SecureCase> {};
+TEST_P(ResolveWithHttps, KeepsTheScheme) {
+  const SecureCase& c = GetParam();
+  EXPECT_EQ(ResolveLink(c.baseDir, c.input, Schemes::kHttpAndHttps).value_or(""), c.expected);
+}
+INSTANTIATE_TEST_SUITE_P(
+    Table, ResolveWithHttps,
+    ::testing::Values(
+        SecureCase{"Relative", "https://host/b/", "x.gif", "https://host/b/x.gif"},
+        SecureCase{"ParentStopsAtHost", "https://host/b/", "../../x.gif", "https://host/x.gif"},
+        SecureCase{"ServerRoot", "https://host/b/", "/img/x.gif", "https://host/img/x.gif"},
+        SecureCase{"LoneSlash", "https://host/b/", "/", "https://host"},
+        SecureCase{"NetworkPathOnSecurePage", "https://host/b/", "//cdn/x.gif",
+                   "https://cdn/x.gif"},
+        SecureCase{"NetworkPathOnPlainPage", "http://host/b/", "//cdn/x.gif", "http://cdn/x.gif"},
+        SecureCase{"AbsoluteSecureOnPlainPage", "http://host/b/", "https://s/x.html",
+                   "https://s/x.html"},
+        SecureCase{"AbsoluteSecureCapitals", "http://host/b/", "HTTPS://Other/a/../c.html",
+                   "https://Other/c.html"},
+        SecureCase{"AbsolutePlainOnSecurePage", "https://host/b/", "http://plain/x.gif",
+                   "http://plain/x.gif"},
+        SecureCase{"OtherSchemeStillDropped", "https://host/b/", "mailto:a@b.com", ""},
+        SecureCase{"SecureWithoutSlashesJoined", "https://host/b/", "https:x.gif",
+                   "https://host/b/https:x.gif"}),
+    [](const ::testing::TestParamInfo<SecureCase>& info) { return std::string(info.param.name); });
+
+TEST(UrlResolution, SecureBaseDirSkipsTheHost) {
+  EXPECT_EQ(SetBaseDir("https://my.html.host/a/b.html", Schemes::kHttpAndHttps),
+            "https://my.html.host/a/");
+  EXPECT_EQ(SetBaseDir("https://host", Schemes::kHttpAndHttps), "https://host/");
+}
+
 class Extension : public ::testing::TestWithParam<Case> {};
 TEST_P(Extension, LastSegmentOnly) {
   EXPECT_EQ(LastExtension(GetParam().input), GetParam().expected);

@@ -30,9 +30,6 @@ struct LoadCase {
 };
 void PrintTo(const LoadCase& c, std::ostream* os) { *os << c.name; }
 
-const std::vector<std::string> kDefaults = {"0",   "0", "0", "0", "0", "1",
-                                            "120", "3", "",  "",  "",  "0"};
-
 class LoadSettingsFile : public ::testing::TestWithParam<LoadCase> {};
 TEST_P(LoadSettingsFile, GivesValues) {
   Settings s;
@@ -46,40 +43,47 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         LoadCase{"PlainText",
                  Plain({"1", "0", "1", "0", "1", "0", "200", "5", "8080", "proxy", "3128", "1"}),
-                 {"1", "0", "1", "0", "1", "0", "200", "5", "8080", "proxy", "3128", "1"}},
+                 {"1", "0", "1", "0", "1", "0", "200", "5", "8080", "proxy", "3128", "1", "0"}},
         LoadCase{"RichText",
                  RichTextDocument({"0", "1", "0", "1", "0", "1", "90", "2", "", "p\\{x}", "", "0"}),
-                 {"0", "1", "0", "1", "0", "1", "90", "2", "", "p\\{x}", "", "0"}},
+                 {"0", "1", "0", "1", "0", "1", "90", "2", "", "p\\{x}", "", "0", "0"}},
+        // The HTTPS-pages line after the specified ones; older files lack it.
+        LoadCase{"HttpsPagesOn",
+                 Plain({"0", "0", "0", "0", "0", "1", "120", "3", "", "", "", "0", "1"}),
+                 {"0", "0", "0", "0", "0", "1", "120", "3", "", "", "", "0", "1"}},
+        LoadCase{"HttpsPagesNotANumberIsOff",
+                 Plain({"0", "0", "0", "0", "0", "1", "150", "3", "", "", "", "0", "yes"}),
+                 {"0", "0", "0", "0", "0", "1", "150", "3", "", "", "", "0", "0"}},
         LoadCase{"FlagFiveIsSet",
                  Plain({"5", "0", "0", "0", "0", "0", "120", "3", "", "", "", "0"}),
-                 {"1", "0", "0", "0", "0", "0", "120", "3", "", "", "", "0"}},
+                 {"1", "0", "0", "0", "0", "0", "120", "3", "", "", "", "0", "0"}},
         // Out-of-range values are the window's to bring into range.
         LoadCase{"TimeOutAndDepthAsWritten",
                  Plain({"0", "0", "0", "0", "0", "1", "1000", "0", "", "", "", "0"}),
-                 {"0", "0", "0", "0", "0", "1", "1000", "0", "", "", "", "0"}},
+                 {"0", "0", "0", "0", "0", "1", "1000", "0", "", "", "", "0", "0"}},
         LoadCase{"BadTwelfthLineKeepsConnectionTexts",
                  Plain({"1", "1", "1", "1", "1", "1", "200", "5", "81", "px", "82", "x"}),
-                 {"0", "0", "0", "0", "0", "1", "120", "3", "81", "px", "82", "0"}},
+                 {"0", "0", "0", "0", "0", "1", "120", "3", "81", "px", "82", "0", "0"}},
         LoadCase{"BadFlagKeepsOldConnectionTexts",
                  Plain({"1", "y", "1", "1", "1", "1", "200", "5", "81", "px", "82", "0"}),
                  {"0", "0", "0", "0", "0", "1", "120", "3", "old-port", "old-proxy",
-                  "old-proxy-port", "0"}},
+                  "old-proxy-port", "0", "0"}},
         LoadCase{"ShortFile",
                  Plain({"1", "0"}),
                  {"0", "0", "0", "0", "0", "1", "120", "3", "old-port", "old-proxy",
-                  "old-proxy-port", "0"}},
+                  "old-proxy-port", "0", "0"}},
         LoadCase{"NoFile",
                  "",
                  {"0", "0", "0", "0", "0", "1", "120", "3", "old-port", "old-proxy",
-                  "old-proxy-port", "0"}},
+                  "old-proxy-port", "0", "0"}},
         LoadCase{"Garbage",
                  std::string("\xff\xfe\0{\\rtf", 8),
                  {"0", "0", "0", "0", "0", "1", "120", "3", "old-port", "old-proxy",
-                  "old-proxy-port", "0"}},
+                  "old-proxy-port", "0", "0"}},
         LoadCase{"UnclosedRichText",
                  "{\\rtf1{\\fonttbl{\\f0 x;}} 1\\par 0\\par",
                  {"0", "0", "0", "0", "0", "1", "120", "3", "old-port", "old-proxy",
-                  "old-proxy-port", "0"}}),
+                  "old-proxy-port", "0", "0"}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(SettingsFile, SaveWritesRichTextThatReadsBack) {
