@@ -26,6 +26,10 @@ const char* const kUsage =
     "      --same-host      follow only pages on the start address's host\n"
     "      --no-parent      follow only pages at or below the start address's folder\n"
     "      --once           fetch each page once per run, not again at a later level\n"
+    "      --https          fetch and follow https pages too (TLS, checked against the\n"
+    "                       system's certificate authorities)\n"
+    "      --ca-file FILE   check https servers against the authorities in FILE (PEM)\n"
+    "      --no-check-certificate  accept any certificate (unsafe)\n"
     "  -o, --output FILE    analysis list (default: standard output)\n"
     "      --next FILE      next-level list at the end of the run\n"
     "      --waiting FILE   waiting list at the end of the run\n"
@@ -97,6 +101,13 @@ std::string ParseCliOptions(const std::vector<std::string>& args, CliOptions& op
       options.noParent = true;
     } else if (arg == "--once") {
       options.once = true;
+    } else if (arg == "--https") {
+      options.https = true;
+    } else if (arg == "--no-check-certificate") {
+      options.noCheckCertificate = true;
+    } else if (arg == "--ca-file") {
+      error = takeValue(options.caFile);
+      if (error.empty() && options.caFile.empty()) error = "--ca-file needs a file name";
     } else if (arg == "--log") {
       error = takeValue(options.log);
     } else if (arg == "-l" || arg == "--level") {
@@ -155,6 +166,10 @@ std::string ParseCliOptions(const std::vector<std::string>& args, CliOptions& op
     if (!error.empty()) return error;
   }
   if (options.help || options.version) return {};
+  if ((!options.caFile.empty() || options.noCheckCertificate) && !options.https)
+    return "--ca-file and --no-check-certificate apply to --https";
+  if (!options.caFile.empty() && options.noCheckCertificate)
+    return "--ca-file and --no-check-certificate exclude each other";
   if (!options.pageFile.empty() || !options.pageUrl.empty()) {
     if (options.pageFile.empty() || options.pageUrl.empty())
       return "--page and --page-url go together";

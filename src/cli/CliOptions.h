@@ -22,6 +22,10 @@ struct CliOptions {
   bool help = false;
   bool version = false;
   bool sameHost = false, noParent = false, once = false;
+  // HTTPS pages; a private certificate authority, or no checking at all.
+  bool https = false;
+  std::string caFile;
+  bool noCheckCertificate = false;
   std::string pageFile, pageUrl;
   std::string url;
 };

@@ -36,6 +36,7 @@ using namespace tramo;
 
 constexpr size_t kMaxForbidFileBytes = 16u << 20;
 constexpr size_t kMaxPageFileBytes = 64u << 20;  // as much as a fetch keeps of a page
+constexpr size_t kMaxCaFileBytes = 16u << 20;
 
 enum ExitStatus {
   kOk = 0,
@@ -177,9 +178,26 @@ int main(int argc, char** argv) {
         platform::ReadFileBytes(options.pageFile, kMaxPageFileBytes, storedPage);
     if (!error.empty()) return BadArguments("cannot read page " + options.pageFile + ": " + error);
   }
-  // Start's one check of the address: "http://" at its very beginning.
-  if (options.url.rfind("http://", 0) != 0) {
-    return BadArguments("http://が有りません: the address must begin with http://");
+  // Start's one check of the address: "http://" at its very beginning
+  // ("https://" too with --https).
+  if (options.url.rfind("http://", 0) != 0 &&
+      !(options.https && options.url.rfind("https://", 0) == 0)) {
+    return BadArguments(options.https
+                            ? "http://が有りません: the address must begin with http:// or https://"
+                            : "http://が有りません: the address must begin with http://");
+  }
+  if (!options.caFile.empty()) {
+    // Read once here, so a wrong name is one message instead of a failure per page.
+    std::string pem;
+    const std::string error = platform::ReadFileBytes(options.caFile, kMaxCaFileBytes, pem);
+    if (!error.empty()) return BadArguments("cannot read CA file " + options.caFile + ": " + error);
+    if (pem.find("-----BEGIN CERTIFICATE-----") == std::string::npos)
+      return BadArguments("the CA file " + options.caFile + " holds no PEM certificate");
+  }
+  if (options.noCheckCertificate) {
+    std::fprintf(stderr,
+                 "tramo-cli: warning: certificates are not checked: any server can pose as the "
+                 "https sites, and anyone on the way can read and change their pages\n");
   }
   if (!options.pageFile.empty() && options.levelGiven && options.level != 1) {
     std::fprintf(stderr, "tramo-cli: --page analyses one page; the depth does not apply\n");
@@ -198,6 +216,8 @@ int main(int argc, char** argv) {
   hensu.SameHost = options.sameHost ? 1 : 0;
   hensu.NoParent = options.noParent ? 1 : 0;
   hensu.FetchOnce = options.once ? 1 : 0;
+  hensu.HttpsPages = options.https ? 1 : 0;
+  hensu.SetTls({!options.noCheckCertificate, options.caFile});
   hensu.SetConnection({options.port, options.proxy, options.proxyPort});
 
   crawl::CrawlLists lists;

@@ -70,6 +70,8 @@ void ThttpDown::FetchPage() {
   Http.Disconnect();
   Http.OutputFileMode = false;
   Http.InputFileMode = false;
+  // The body of a fetch that fails early is empty, not the client's file name.
+  Http.Body.clear();
   Http.TimeOut = ctx_.hensu.TimeOutSec * 1000;
   Http.ReportLevel = 2;
   const bool https = ctx_.hensu.HttpsPages == 1;

@@ -33,7 +33,7 @@ class ScopeRules {
   std::unordered_set<std::string> fetched_;  // letter case folded, like the lists' duplicate test
 };
 
-// The host part of an "http://" address (port included), letter case folded.
+// The host part of an "http://" or "https://" address (port included), letter case folded.
 std::string HostOf(std::string_view address);
 
 }  // namespace tramo::crawl

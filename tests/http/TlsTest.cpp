@@ -97,9 +97,9 @@ TEST(Tls, HostNameMismatchIsRefused) {
 TEST(Tls, ExpiredCertificateIsRefused) {
   tramo::testing::TempDir root;
   root.Write("index.html", "x");
-  tramo::testing::TestCertificates certificates(-1);
-  tramo::testing::Nginx nginx(root.path(), "", certificates.certificateFile(),
-                              certificates.keyFile());
+  tramo::testing::TestCertificates certificates;
+  const std::string expired = certificates.Issue("expired", -1);
+  tramo::testing::Nginx nginx(root.path(), "", expired + ".crt", expired + ".key");
   Client client;
   client.Tls.caFile = certificates.caFile();
   Aim(client, nginx.port());

@@ -7,25 +7,32 @@
 
 namespace tramo::testing {
 
-TestCertificates::TestCertificates(int serverDays) {
-  const std::string openssl = FindProgram("openssl");
-  if (openssl.empty()) throw std::runtime_error("openssl is not installed");
+namespace {
+void Run(const std::vector<std::string>& step) {
+  const ProgramResult r = RunProgram(step);
+  if (r.exitCode != 0) throw std::runtime_error("openssl failed: " + r.err);
+}
+}  // namespace
+
+TestCertificates::TestCertificates() : openssl_(FindProgram("openssl")) {
+  if (openssl_.empty()) throw std::runtime_error("openssl is not installed");
   const std::string d = dir_.path();
   dir_.Write("server.ext", "subjectAltName=IP:127.0.0.1\nbasicConstraints=CA:FALSE\n");
-  const std::vector<std::vector<std::string>> steps = {
-      {openssl, "req", "-x509", "-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:prime256v1",
+  Run({openssl_, "req", "-x509", "-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:prime256v1",
        "-nodes", "-keyout", d + "/ca.key", "-out", d + "/ca.crt", "-days", "2", "-subj",
-       "/CN=Tramo Test CA"},
-      {openssl, "req", "-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:prime256v1", "-nodes",
-       "-keyout", d + "/server.key", "-out", d + "/server.csr", "-subj", "/CN=127.0.0.1"},
-      {openssl, "x509", "-req", "-in", d + "/server.csr", "-CA", d + "/ca.crt", "-CAkey",
-       d + "/ca.key", "-CAcreateserial", "-out", d + "/server.crt", "-days",
-       std::to_string(serverDays), "-extfile", d + "/server.ext"},
-  };
-  for (const auto& step : steps) {
-    const ProgramResult r = RunProgram(step);
-    if (r.exitCode != 0) throw std::runtime_error("openssl failed: " + r.err);
-  }
+       "/CN=Tramo Test CA"});
+  Issue("server", 2);
+}
+
+std::string TestCertificates::Issue(const std::string& name, int days) {
+  const std::string d = dir_.path();
+  const std::string path = d + "/" + name;
+  Run({openssl_, "req", "-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:prime256v1", "-nodes",
+       "-keyout", path + ".key", "-out", path + ".csr", "-subj", "/CN=127.0.0.1"});
+  Run({openssl_, "x509", "-req", "-in", path + ".csr", "-CA", d + "/ca.crt", "-CAkey",
+       d + "/ca.key", "-CAcreateserial", "-out", path + ".crt", "-days", std::to_string(days),
+       "-extfile", d + "/server.ext"});
+  return path;
 }
 
 }  // namespace tramo::testing
