@@ -21,7 +21,7 @@ void TFormCrt::Label2Click() {
   SaveSettings();  // on every click, whether or not a crawl starts
   if (hensu_.FilterBusy == 1 || hensu_.RunFlag == 1) return;
   const std::string address = ToBytes(Edit1->text());
-  if (address.rfind("http://", 0) != 0) {
+  if (!hensu_.IsPageAddress(address)) {
     ShowMessage(this, texts::kNoHttp, texts::kConfirm);
     Edit1->clear();
     return;

@@ -275,7 +275,7 @@ void TFormCrt::N13Click() {
 void TFormCrt::Edit5Click() {
   Edit1->clear();
   Edit1->paste();
-  if (ToBytes(Edit1->text()).rfind("http://", 0) != 0) {
+  if (!IsStartAddress(Edit1->text())) {
     ShowMessage(this, texts::kNoHttp, texts::kConfirm);
     Edit1->clear();
   }

@@ -365,15 +365,20 @@ void TFormCrt::Edit1DblClick() { CaptureBrowserUrl(); }
 
 void TFormCrt::CaptureBrowserUrl() {
   bool found = false;
-  // All four are asked, even after an answer: the last one that has an http address wins.
+  // All four are asked, even after an answer: the last one that has an http
+  // address (or https, with HTTPS pages on) wins.
   for (int index = 0; index < 4; ++index) {
     const QString address = RequestBrowserUrl(index);
-    if (IsHttpAddress(address) == 0) {
+    if (IsHttpAddress(address) == 0 || IsStartAddress(address)) {
       Edit1->setText(address);
       found = true;
     }
   }
   if (!found) ShowMessage(this, texts::kNoHttpInBrowser, texts::kApplicationTitle);
+}
+
+bool TFormCrt::IsStartAddress(const QString& text) const {
+  return hensu_.IsPageAddress(ToBytes(text));
 }
 
 bool TFormCrt::eventFilter(QObject* watched, QEvent* event) {

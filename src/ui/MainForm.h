@@ -72,6 +72,8 @@ class TFormCrt final : public QWidget, public crawl::CrawlView {
   // The address field's double click: the front page of a running browser.
   void Edit1DblClick();
   void CaptureBrowserUrl();
+  // "http://" at the beginning, or "https://" with HTTPS pages on.
+  bool IsStartAddress(const QString& text) const;
   // The search-delete of the analysis list (SearchDelete.cpp).
   void Label6Click();
 
@@ -211,6 +213,7 @@ class TFormCrt final : public QWidget, public crawl::CrawlView {
   std::array<QLabel*, crawl::kWorkers> addressTexts{};        // StaticText12, 13, 15, 16, 17
   std::array<QProgressBar*, crawl::kWorkers> progressBars{};  // ProgressBar1 to ProgressBar5
   std::array<QCheckBox*, 7> checkBoxes{};                     // CheckBox1 to CheckBox7
+  QCheckBox* CheckBoxHttps = nullptr;                         // HTTPS pages (an option)
   QLineEdit* Edit2 = nullptr;
   QLineEdit* Edit3 = nullptr;
   QLineEdit* Edit4 = nullptr;

@@ -98,7 +98,15 @@ QWidget* TFormCrt::BuildOptionPage() {
   StaticText14 = new QLabel(texts::kTimeOutStandard);
   StaticText14->setObjectName(QStringLiteral("StaticText14"));
   grid->addWidget(StaticText14, 4, 0, 1, 4);
-  grid->setRowStretch(5, 1);
+  // An option beyond the specified ones, in the free space below them.
+  CheckBoxHttps = new QCheckBox(QStringLiteral("HTTPSのページも解析する"));
+  CheckBoxHttps->setObjectName(QStringLiteral("CheckBoxHttps"));
+  CheckBoxHttps->setToolTip(QStringLiteral(
+      "https:// のページも取得して解析します（証明書はシステムの認証局で確認します）"));
+  grid->addWidget(CheckBoxHttps, 5, 0, 1, 4);
+  connect(CheckBoxHttps, &QCheckBox::toggled, this,
+          [this](bool on) { hensu_.HttpsPages = on ? 1 : 0; });
+  grid->setRowStretch(6, 1);
   // TrackBar3Change.
   connect(TrackBar3, &QSlider::valueChanged, this, [this](int position) {
     hensu_.TimeOutSec = position;
@@ -126,6 +134,7 @@ void TFormCrt::ShowSettings() {
     checkBoxes[i]->setChecked(on);
     FlagOf(hensu_, i) = on ? 1 : 0;
   }
+  CheckBoxHttps->setChecked(hensu_.HttpsPages == 1);
   const crawl::ConnectionTexts connection = hensu_.Connection();
   Edit2->setText(FromBytes(connection.PortText));
   Edit3->setText(FromBytes(connection.ProxyText));

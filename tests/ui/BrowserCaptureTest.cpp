@@ -253,6 +253,15 @@ class BrowserCaptureTest : public QObject {
     QCOMPARE(window.Edit1->text(), QStringLiteral("http://gecko.test/"));  // the later one wins
     QVERIFY(messages.empty());
 
+    // With HTTPS pages on, an https answer counts too.
+    window.hensu().HttpsPages = 1;
+    SetBrowserAnswererForTests([](int index) {
+      return index == 1 ? QStringLiteral("https://secure.test/") : QString();
+    });
+    window.CaptureBrowserUrl();
+    QCOMPARE(window.Edit1->text(), QStringLiteral("https://secure.test/"));
+    window.hensu().HttpsPages = 0;
+
     SetBrowserAnswererForTests([](int) { return QStringLiteral("about:blank"); });
     window.Edit1->setText(QStringLiteral("kept"));
     window.CaptureBrowserUrl();

@@ -22,6 +22,7 @@
 #include "http/ScriptedServer.h"
 #include "support/ExternalServer.h"
 #include "support/TempDir.h"
+#include "support/TestCertificates.h"
 #include "ui/MainForm.h"
 #include "ui/MessageBoxes.h"
 #include "ui/OverflowNotice.h"
@@ -96,6 +97,8 @@ class MainFormTest : public QObject {
       QVERIFY2(!Find<QCheckBox>(*w, name)->isChecked(), name);
     }
     QVERIFY(Find<QCheckBox>(*w, "CheckBox2")->isChecked());
+    QVERIFY(!Find<QCheckBox>(*w, "CheckBoxHttps")->isChecked());
+    QCOMPARE(w->hensu().HttpsPages.load(), 0);
     QCOMPARE(Find<QSlider>(*w, "TrackBar3")->value(), 120);
     QCOMPARE(Find<QLabel>(*w, "StaticText14")->text(), QStringLiteral(" 標準"));
     QCOMPARE(Find<QSlider>(*w, "TrackBar1")->value(), 3);
@@ -149,6 +152,7 @@ class MainFormTest : public QObject {
     QTEST(Find<QLabel>(*w, "StaticText14")->text(), "timeOutText");
     QTEST(Find<QCheckBox>(*w, "CheckBox3")->isChecked(), "gif");
     QTEST(Find<QLineEdit>(*w, "Edit3")->text(), "proxy");
+    QVERIFY(!Find<QCheckBox>(*w, "CheckBoxHttps")->isChecked());  // files without the line
   }
 
   void optionsPersistBetweenRuns() {
@@ -194,6 +198,8 @@ class MainFormTest : public QObject {
     QTest::newRow("capitals refused") << QStringLiteral("HTTP://127.0.0.1/");
     QTest::newRow("leading space refused") << QStringLiteral(" http://127.0.0.1/");
     QTest::newRow("empty refused") << QString();
+    QTest::newRow("https refused while HTTPS pages are off")
+        << QStringLiteral("https://127.0.0.1/");
   }
 
   void startRefusesAddressWithoutHttp() {
@@ -207,6 +213,37 @@ class MainFormTest : public QObject {
     QVERIFY(w->Edit1->text().isEmpty());
     QCOMPARE(w->hensu().RunFlag.load(), 0);
     QVERIFY(QFile::exists(QString::fromStdString(crawl::SettingsFilePath(SystemDir()))));
+  }
+
+  // The HTTPS option: ticked, it lets an https address start a crawl of a
+  // TLS site, and it is saved after the specified lines of the settings file.
+  void httpsOptionCrawlsTlsSiteAndPersists() {
+    testing::TempDir root;
+    root.Write("index.html", "<img src=x.jpg><a href=a.html>");
+    root.Write("a.html", "<img src=/img/a.jpg>");
+    testing::TestCertificates certificates;
+    testing::Nginx nginx(root.path(), "", certificates.certificateFile(), certificates.keyFile());
+    const QString base = QString::fromStdString(nginx.tlsBase());
+    {
+      auto w = NewWindow();
+      w->hensu().SetTls({true, certificates.caFile()});
+      Find<QCheckBox>(*w, "CheckBoxHttps")->setChecked(true);
+      QCOMPARE(w->hensu().HttpsPages.load(), 1);
+      Find<QSlider>(*w, "TrackBar1")->setValue(2);
+      w->Edit1->setText(base + QStringLiteral("/index.html"));
+      w->Label2Click();
+      QVERIFY(messages_.empty());
+      QTRY_COMPARE_WITH_TIMEOUT(w->hensu().RunFlag.load(), 0, 20000);
+      QCOMPARE(Rows(w->ListBox3),
+               (QStringList{base + QStringLiteral("/img/a.jpg"), base + QStringLiteral("/x.jpg")}));
+      const std::vector<std::string> lines =
+          crawl::SettingsParagraphs(config_->Read("tramo/system/Tramo.ini"));
+      QCOMPARE(lines.size(), size_t{13});
+      QCOMPARE(lines[12], std::string("1"));
+    }
+    auto w = NewWindow();
+    QVERIFY(Find<QCheckBox>(*w, "CheckBoxHttps")->isChecked());
+    QCOMPARE(w->hensu().HttpsPages.load(), 1);
   }
 
   void wholeCrawlFillsTheLists() {
