@@ -123,7 +123,10 @@ QWidget* TFormCrt::BuildHelpPage() {
                    "拡張子：解析Ｌｉｓｔに集めるファイルの種類を選びます。「総てを選択」では、"
                    "拡張子のある総てのファイルを集めます。\n\n"
                    "ﾀｲﾑｵﾊﾞｰ：サーバーが応答しない時に、エラーとするまでの秒数です。\n\n"
-                   "Port、Proxy、ProxyPort：プロキシを通す必要がある時だけ設定して下さい。")),
+                   "Port、Proxy、ProxyPort：プロキシを通す必要がある時だけ設定して下さい。\n\n"
+                   "HTTPSのページも解析する：https:// のページも取得して解析します。"
+                   "サーバーの証明書はシステムの認証局で確認し、確認できないページは"
+                   "解析しません。")),
       QStringLiteral("Ｏｐｔｉｏｎ"));
   PageControl2->addTab(AboutPage(), QStringLiteral("プログラムに付いて"));
   PageControl2->addTab(
