@@ -1,13 +1,24 @@
 # Sourced by the crawl benchmarks: start_nginx DELAY serves $work/site on
 # 127.0.0.1:$port, with DELAY seconds added to every response (nginx's
 # echo_sleep; 0 for none), its access log in $work/access.log. Restarts a
-# server it started before. Needs $work and $port set.
+# server it started before. Needs $work and $port set. With $tls_cert and
+# $tls_key set it speaks TLS, and $tls_resume (default on) says whether it
+# lets clients resume their sessions.
 start_nginx() {
   local delay=$1 location
   if [ "$delay" = 0 ]; then
     location="location / { }"
   else
     location="location / { echo_sleep $delay; echo_exec @file; } location @file { }"
+  fi
+  local listen="listen 127.0.0.1:$port;"
+  if [ -n "${tls_cert:-}" ]; then
+    listen="listen 127.0.0.1:$port ssl; ssl_certificate $tls_cert; ssl_certificate_key $tls_key;"
+    if [ "${tls_resume:-on}" = on ]; then
+      listen+=" ssl_session_cache shared:bench:4m; ssl_session_tickets on;"
+    else
+      listen+=" ssl_session_cache off; ssl_session_tickets off;"
+    fi
   fi
   [ -f "$work/nginx.pid" ] && kill "$(cat "$work/nginx.pid")" 2>/dev/null && sleep 0.5
   : >"$work/access.log"
@@ -21,7 +32,7 @@ http {
   client_body_temp_path $work/body; proxy_temp_path $work/proxy; fastcgi_temp_path $work/fcgi;
   uwsgi_temp_path $work/uwsgi; scgi_temp_path $work/scgi;
   types { text/html html; image/jpeg jpg; }
-  server { listen 127.0.0.1:$port; root $work/site; $location }
+  server { $listen root $work/site; $location }
 }
 CONF
   nginx -p "$work" -e "$work/error.log" -c "$work/nginx.conf"

@@ -234,7 +234,7 @@ void THttpClient::ParseURL() {
   }
   if (!host.empty()) Host = host;
   if (RequestPath.empty()) {
-    RequestPath = "/";
+    RequestPath.assign(1, '/');
     URL += "/";
   }
 }
@@ -289,8 +289,15 @@ void THttpClient::BuildRequestHeader() {
 }
 
 void THttpClient::SendRequest() {
-  Write(RequestHeaders.Text());
-  Writeln("");
+  if (Secure) {
+    // One TLS record for the whole header instead of two.
+    std::string header = RequestHeaders.Text();
+    header += "\r\n";
+    Write(header);
+  } else {
+    Write(RequestHeaders.Text());
+    Writeln("");
+  }
   if (SendsBody(CurrentCommand)) {
     if (OutputFileMode) {
       SendFile(RequestData);

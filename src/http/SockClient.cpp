@@ -3,6 +3,7 @@
 
 #include <arpa/inet.h>
 #include <fcntl.h>
+#include <netinet/tcp.h>
 #include <poll.h>
 #include <sys/eventfd.h>
 #include <sys/resource.h>
@@ -335,9 +336,12 @@ void TSockClient::OpenTunnel() {
     const auto b = static_cast<unsigned char>(c);
     if (b > 0x20 && b != 0x7F) authority += c;
   }
-  authority += ":" + std::to_string(Port);
+  authority += ':';
+  authority += std::to_string(Port);
   try {
-    Write("CONNECT " + authority + " HTTP/1.0\r\nHost: " + authority + "\r\n\r\n");
+    std::string request = "CONNECT ";
+    request.append(authority).append(" HTTP/1.0\r\nHost: ").append(authority).append("\r\n\r\n");
+    Write(request);
     std::string line = ReadLn();
     // "HTTP/1.x 2xx ...": a success opens the tunnel; anything else is refused.
     const size_t space = line.find(' ');
@@ -364,6 +368,10 @@ void TSockClient::OpenTunnel() {
 }
 
 void TSockClient::StartTls() {
+  // Each write becomes a TLS record sent at once: a record held back for the
+  // ACK of the one before would wait out the peer's delayed ACK (40 ms).
+  const int on = 1;
+  ::setsockopt(SocketHandle, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
   // The certificate names the server asked for, not the proxy.
   tls_ = std::make_unique<TlsConnection>(SocketHandle, Host, Port, Tls);
   StartTimer();

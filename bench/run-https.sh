@@ -1,0 +1,74 @@
+#!/usr/bin/env bash
+# The crawl over HTTPS, side by side with wget, on the generated 993-page
+# site served by nginx with TLS on loopback (a certificate authority and a
+# server certificate made here with the openssl command), depth 3: requests
+# served (nginx access log), wall seconds, CPU per request, context switches
+# per request and peak RSS of each client. tramo-cli opens one connection per
+# request, so it runs twice: with the server resuming TLS sessions and with
+# resumption refused, which shows what resumption saves. wget keeps one
+# connection open. Then the same with 20 ms added to every response.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+bash scripts/install-deps.sh
+for p in wget libnginx-mod-http-echo time openssl; do
+  if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed'; then
+    sudo=""; [ "$(id -u)" -eq 0 ] || sudo="sudo"
+    $sudo apt-get update -qq
+    DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq "$p" >/dev/null
+  fi
+done
+cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=Release -DTRAMO_BENCH=OFF >/dev/null
+cmake --build build/release --target tramo-cli >/dev/null
+cli=$PWD/build/release/src/tramo-cli
+
+work=$(mktemp -d)
+trap 'kill $(cat "$work/nginx.pid" 2>/dev/null) 2>/dev/null || true; rm -rf "$work"' EXIT
+bash bench/make-site.sh "$work/site"
+port=$(( 20000 + RANDOM % 20000 ))
+
+# The authority and the server's certificate (for 127.0.0.1), as a private site would have.
+ec=(-newkey ec -pkeyopt ec_paramgen_curve:prime256v1 -nodes)
+openssl req -x509 "${ec[@]}" -keyout "$work/ca.key" -out "$work/ca.crt" -days 2 \
+  -subj "/CN=Bench CA" 2>/dev/null
+openssl req "${ec[@]}" -keyout "$work/server.key" -out "$work/server.csr" -subj "/CN=127.0.0.1" \
+  2>/dev/null
+printf 'subjectAltName=IP:127.0.0.1\nbasicConstraints=CA:FALSE\n' >"$work/server.ext"
+openssl x509 -req -in "$work/server.csr" -CA "$work/ca.crt" -CAkey "$work/ca.key" \
+  -CAcreateserial -out "$work/server.crt" -days 2 -extfile "$work/server.ext" 2>/dev/null
+tls_cert=$work/server.crt
+tls_key=$work/server.key
+
+source bench/nginx-site.sh
+
+measure() {  # label, repetitions, command...
+  local label=$1 reps=$2; shift 2
+  : >"$work/access.log"
+  # Several runs under one clock: CPU times come in hundredths of a second.
+  /usr/bin/time -f "%e %U %S %M %w %c" -o "$work/time" \
+    bash -c 'for _ in $(seq '"$reps"'); do "$@" >/dev/null 2>&1 || true; done' run "$@"
+  sleep 0.2
+  local requests; requests=$(wc -l <"$work/access.log")
+  read -r wall user sys rss vcsw icsw < <(tail -n 1 "$work/time")
+  awk -v l="$label" -v n="$reps" -v r="$requests" -v w="$wall" -v u="$user" -v s="$sys" -v m="$rss" \
+      -v c="$((vcsw + icsw))" 'BEGIN {
+    cpu = (u + s) / n; r = r / n; w = w / n;
+    printf "%-34s requests %5d  wall %7.2f s  req/s %7.1f  cpu/request %7.1f us  switches/request %5.2f  peak RSS %6.1f MB\n",
+           l, r, w, (w > 0 ? r / w : 0), (r > 0 ? cpu * 1e6 / r : 0), (r > 0 ? c / n / r : 0), m / 1024 }'
+}
+
+start="https://127.0.0.1:$port/index.html"
+for delay in ${DELAYS:-0 0.02}; do
+  echo "== site of 993 pages over TLS, depth 3, added latency ${delay}s"
+  reps=1; [ "$delay" = 0 ] && reps=5
+  tls_resume=on start_nginx "$delay"
+  measure "tramo-cli --https (resumed)" "$reps" "$cli" -q -l 3 --https --ca-file "$work/ca.crt" "$start"
+  if [ "$delay" = 0 ]; then
+    tls_resume=off start_nginx "$delay"
+    measure "tramo-cli --https (full handshakes)" "$reps" "$cli" -q -l 3 --https \
+      --ca-file "$work/ca.crt" "$start"
+    tls_resume=on start_nginx "$delay"
+    reps=3
+  fi
+  measure "wget --spider -r -l 3 (https)" "$reps" wget -q --spider -r -l 3 -e robots=off \
+    --ca-certificate="$work/ca.crt" -P "$work/wget" "$start"
+done
