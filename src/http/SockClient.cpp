@@ -409,6 +409,9 @@ ssize_t TSockClient::SocketRecv(char* buffer, size_t n, bool peek) {
       waitEvents_ = POLLIN;
       errno = EAGAIN;
       return -1;
+    case TlsConnection::Want::kSocketError:
+      errno = tls_->SocketErrno();
+      return -1;
     case TlsConnection::Want::kError:
       break;
   }
@@ -427,6 +430,9 @@ ssize_t TSockClient::SocketSend(const char* data, size_t n) {
     case TlsConnection::Want::kRead:
     case TlsConnection::Want::kWrite:
       errno = EAGAIN;
+      return -1;
+    case TlsConnection::Want::kSocketError:
+      errno = tls_->SocketErrno();
       return -1;
     case TlsConnection::Want::kError:
       break;

@@ -2,9 +2,11 @@
 #include "http/TlsConnection.h"
 
 #include <arpa/inet.h>
+#include <errno.h>
 #include <openssl/err.h>
 #include <openssl/ssl.h>
 #include <openssl/x509v3.h>
+#include <sys/socket.h>
 
 #include <map>
 #include <mutex>
@@ -13,13 +15,79 @@ namespace tramo::http {
 
 namespace {
 
-// The contexts and the kept sessions live as long as the program, and are
-// freed at its end before the library's own clean-up.
+// The socket under TLS, reached with send(MSG_NOSIGNAL): writing to a peer
+// that has gone is an error to report, never a signal that ends the program.
+struct SocketBio {
+  int fd;
+  bool eof = false;  // the peer closed: OpenSSL asks, to tell a close from a failure
+};
+
+int BioWrite(BIO* bio, const char* data, size_t n, size_t* written) {
+  auto* socket = static_cast<SocketBio*>(BIO_get_data(bio));
+  BIO_clear_retry_flags(bio);
+  *written = 0;
+  const ssize_t sent = ::send(socket->fd, data, n, MSG_NOSIGNAL);
+  if (sent >= 0) {
+    *written = static_cast<size_t>(sent);
+    return 1;
+  }
+  if (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR) BIO_set_retry_write(bio);
+  return 0;
+}
+
+int BioRead(BIO* bio, char* data, size_t n, size_t* read) {
+  auto* socket = static_cast<SocketBio*>(BIO_get_data(bio));
+  BIO_clear_retry_flags(bio);
+  *read = 0;
+  const ssize_t got = ::recv(socket->fd, data, n, 0);
+  if (got > 0) {
+    *read = static_cast<size_t>(got);
+    return 1;
+  }
+  if (got == 0) {
+    socket->eof = true;
+  } else if (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR) {
+    BIO_set_retry_read(bio);
+  }
+  return 0;
+}
+
+long BioCtrl(BIO* bio, int command, long, void*) {
+  switch (command) {
+    case BIO_CTRL_FLUSH:
+      return 1;
+    case BIO_CTRL_EOF:
+      return static_cast<SocketBio*>(BIO_get_data(bio))->eof ? 1 : 0;
+    default:
+      return 0;
+  }
+}
+
+int BioDestroy(BIO* bio) {
+  delete static_cast<SocketBio*>(BIO_get_data(bio));
+  BIO_set_data(bio, nullptr);
+  return 1;
+}
+
+BIO_METHOD* NewSocketBioMethod() {
+  BIO_METHOD* method = BIO_meth_new(BIO_get_new_index() | BIO_TYPE_SOURCE_SINK, "tramo socket");
+  if (method == nullptr) return nullptr;
+  BIO_meth_set_write_ex(method, BioWrite);
+  BIO_meth_set_read_ex(method, BioRead);
+  BIO_meth_set_ctrl(method, BioCtrl);
+  BIO_meth_set_destroy(method, BioDestroy);
+  return method;
+}
+
+// The contexts, the kept sessions and the socket method live as long as the
+// program, and are freed at its end before the library's own clean-up.
 struct Store {
   ~Store() {
     for (auto& [key, ctx] : contexts) SSL_CTX_free(ctx);
     for (auto& [key, session] : sessions) SSL_SESSION_free(session);
+    BIO_meth_free(socketMethod);
   }
+  BIO_METHOD* socketMethod = NewSocketBioMethod();
   std::mutex mutex;
   std::map<std::pair<bool, std::string>, SSL_CTX*> contexts;  // guarded by mutex
   std::map<std::string, SSL_SESSION*> sessions;               // guarded by mutex
@@ -56,6 +124,9 @@ SSL_CTX* ContextFor(const TlsSettings& settings, std::string& error) {
     return nullptr;
   }
   SSL_CTX_set_min_proto_version(ctx, TLS1_2_VERSION);
+  // An HTTP/1.0 body ends when the server closes, and many servers close
+  // without saying goodbye first: that is the end of the body, not an error.
+  SSL_CTX_set_options(ctx, SSL_OP_IGNORE_UNEXPECTED_EOF);
   SSL_CTX_set_mode(ctx, SSL_MODE_ENABLE_PARTIAL_WRITE | SSL_MODE_ACCEPT_MOVING_WRITE_BUFFER);
   SSL_CTX_set_session_cache_mode(ctx, SSL_SESS_CACHE_CLIENT | SSL_SESS_CACHE_NO_INTERNAL_STORE);
   SSL_CTX_sess_set_new_cb(ctx, KeepSession);
@@ -86,10 +157,15 @@ TlsConnection::TlsConnection(int fd, const std::string& host, int port, const Tl
   SSL_CTX* ctx = ContextFor(settings, error_);
   if (ctx == nullptr) return;
   ssl_ = SSL_new(ctx);
-  if (ssl_ == nullptr || SSL_set_fd(ssl_, fd) != 1) {
+  BIO* bio = TheStore().socketMethod != nullptr ? BIO_new(TheStore().socketMethod) : nullptr;
+  if (ssl_ == nullptr || bio == nullptr) {
+    BIO_free(bio);
     error_ = "TLS could not be set up";
     return;
   }
+  BIO_set_data(bio, new SocketBio{fd});
+  BIO_set_init(bio, 1);
+  SSL_set_bio(ssl_, bio, bio);  // the connection owns it now
   SSL_set_app_data(ssl_, host_.get());
   in_addr address{};
   if (inet_pton(AF_INET, host.c_str(), &address) == 1) {
@@ -147,24 +223,32 @@ TlsConnection::Want TlsConnection::Read(char* buffer, size_t n, size_t& got, boo
   got = 0;
   if (ssl_ == nullptr) return Want::kError;
   ERR_clear_error();
+  errno = 0;
   const int ret = peek ? SSL_peek_ex(ssl_, buffer, n, &got) : SSL_read_ex(ssl_, buffer, n, &got);
   if (ret == 1) return Want::kNothing;
-  const Want want = Result(ret);
-  // A peer that closes without saying goodbye ends the stream like a close.
-  if (want == Want::kError && SSL_get_error(ssl_, ret) == SSL_ERROR_SYSCALL &&
-      ERR_peek_error() == 0) {
-    return Want::kClosed;
-  }
-  if (want == Want::kError && error_ == "TLS handshake failed") error_ = "TLS connection failed";
-  return want;
+  return AfterTransfer(ret);
 }
 
 TlsConnection::Want TlsConnection::Write(const char* buffer, size_t n, size_t& put) {
   put = 0;
   if (ssl_ == nullptr) return Want::kError;
   ERR_clear_error();
+  errno = 0;
   const int ret = SSL_write_ex(ssl_, buffer, n, &put);
   if (ret == 1) return Want::kNothing;
+  return AfterTransfer(ret);
+}
+
+TlsConnection::Want TlsConnection::AfterTransfer(int ret) {
+  const int error = errno;
+  if (SSL_get_error(ssl_, ret) == SSL_ERROR_SYSCALL && ERR_peek_error() == 0) {
+    // The socket itself failed (a reset, say): reported as the socket
+    // reports it. Without an errno, the peer just closed.
+    if (error == 0) return Want::kClosed;
+    socketErrno_ = error;
+    ERR_clear_error();
+    return Want::kSocketError;
+  }
   const Want want = Result(ret);
   if (want == Want::kError && error_ == "TLS handshake failed") error_ = "TLS connection failed";
   return want;

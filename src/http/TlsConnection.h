@@ -27,7 +27,8 @@ struct TlsSettings {
 
 class TlsConnection {
  public:
-  enum class Want { kNothing, kRead, kWrite, kClosed, kError };
+  // kSocketError: the socket failed under TLS (SocketErrno says how).
+  enum class Want { kNothing, kRead, kWrite, kClosed, kError, kSocketError };
 
   // REQUIRES: `fd` is a connected, non-blocking socket.
   TlsConnection(int fd, const std::string& host, int port, const TlsSettings& settings);
@@ -45,16 +46,21 @@ class TlsConnection {
   bool Resumed() const;
   // What went wrong, in plain words.
   const std::string& ErrorText() const { return error_; }
+  // The errno of the last kSocketError.
+  int SocketErrno() const { return socketErrno_; }
   // Says goodbye without waiting for the answer.
   void Close();
 
  private:
   Want Result(int ret);
+  // What a failed read or write means.
+  Want AfterTransfer(int ret);
 
   ssl_st* ssl_ = nullptr;
   std::unique_ptr<std::string>
       host_;  // the session store's key (server and checking), read by OpenSSL's callback
   std::string error_;
+  int socketErrno_ = 0;
 };
 
 }  // namespace tramo::http

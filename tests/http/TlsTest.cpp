@@ -9,6 +9,7 @@
 #include "http/SockClient.h"
 #include "support/ExternalServer.h"
 #include "support/TestCertificates.h"
+#include "support/TlsServer.h"
 
 namespace tramo::http {
 namespace {
@@ -232,6 +233,59 @@ TEST(Tls, ProxyAnswersToTheTunnelRequest) {
     }
     ASSERT_EQ(proxy.requests().size(), 1u);
     EXPECT_EQ(proxy.requests()[0], "CONNECT 127.0.0.1:1 HTTP/1.0\r\nHost: 127.0.0.1:1\r\n\r\n");
+  }
+}
+
+}  // namespace
+}  // namespace tramo::http
+
+namespace tramo::http {
+namespace {
+
+// How a TLS server ends the body: a close with or without close_notify is
+// the end of an HTTP/1.0 body; a reset is a failure, as it is without TLS.
+TEST(Tls, HowTheServerEndsTheConnection) {
+  using End = tramo::testing::TlsServer::End;
+  tramo::testing::TestCertificates certificates;
+  for (const End end : {End::kCloseNotify, End::kCloseWithoutNotify, End::kReset}) {
+    tramo::testing::TlsServer server(certificates.certificateFile(), certificates.keyFile(),
+                                     "HTTP/1.0 200 OK\r\n\r\nthe body", end);
+    THttpClient http;
+    http.TimeOut = 5000;
+    http.AllowHttps = true;
+    http.Tls.caFile = certificates.caFile();
+    std::string error;
+    try {
+      http.Get(server.base() + "/");
+    } catch (const std::exception& e) {
+      error = e.what();
+    }
+    if (end == End::kReset) {
+      EXPECT_EQ(error, "10054:Connection reset by peer");  // as without TLS
+    } else {
+      EXPECT_EQ(error, "") << static_cast<int>(end);
+      EXPECT_EQ(http.Body, "the body") << static_cast<int>(end);
+    }
+  }
+}
+
+// Whatever a peer sends in place of a handshake ends the connection with an
+// error, within the time-out.
+TEST(Tls, HostileHandshakesFail) {
+  using namespace http::testing;
+  const Script scripts[] = {
+      {Sleep(200), Send("\x16\x03\x03\x00\x50\x02\x00"), Close()},  // a record cut short
+      {Sleep(200), Reset()},                                        // reset after the hello
+      {Sleep(200), Send(std::string(300, '\x15')), Close()},        // alerts of nonsense
+      {Sleep(200), Send("\x16\x03\x03\xff\xff"), RepeatSend("x", 70000), Close()},
+  };
+  for (const Script& script : scripts) {
+    ScriptedServer server({script});
+    Client client;
+    Aim(client, server.port(), 3000);
+    const std::string error = ConnectError(client);
+    EXPECT_EQ(error, "TLS handshake failed");
+    EXPECT_FALSE(client.TimedOut);
   }
 }
 
