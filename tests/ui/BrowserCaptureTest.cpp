@@ -255,9 +255,8 @@ class BrowserCaptureTest : public QObject {
 
     // With HTTPS pages on, an https answer counts too.
     window.hensu().HttpsPages = 1;
-    SetBrowserAnswererForTests([](int index) {
-      return index == 1 ? QStringLiteral("https://secure.test/") : QString();
-    });
+    SetBrowserAnswererForTests(
+        [](int index) { return index == 1 ? QStringLiteral("https://secure.test/") : QString(); });
     window.CaptureBrowserUrl();
     QCOMPARE(window.Edit1->text(), QStringLiteral("https://secure.test/"));
     window.hensu().HttpsPages = 0;
