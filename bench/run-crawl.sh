@@ -42,7 +42,7 @@ measure() {  # label, repetitions, command...
            l, r, w, (w > 0 ? r / w : 0), (r > 0 ? cpu * 1e6 / r : 0), (r > 0 ? c / n / r : 0), m / 1024 }'
 }
 
-for delay in 0 0.02; do
+for delay in ${DELAYS:-0 0.02}; do
   start_nginx "$delay"
   echo "== site of 993 pages, depth 3, added latency ${delay}s"
   reps=1; [ "$delay" = 0 ] && reps=10

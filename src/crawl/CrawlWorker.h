@@ -9,7 +9,11 @@
 // thread ends. PageUrl and StatusLabel are written by the controller only
 // while the worker is idle; Resume orders those writes before the worker's
 // reads.
+//
+// A worker may instead ask for its next page itself when it finishes one
+// (TakeNextPage), which spares the hand-off through the idle controller.
 
+#include <functional>
 #include <string>
 
 #include "platform/Thread.h"
@@ -21,6 +25,10 @@ class CrawlWorker : public platform::Thread {
   using platform::Thread::Thread;
   std::string PageUrl;
   int StatusLabel = 0;  // the worker's row, 1..5
+  // Set by the controller before the first Resume. Called on the worker's
+  // thread after a page: true when it put the next page into PageUrl, false
+  // when there is none to hand out now (the worker then goes idle).
+  std::function<bool(CrawlWorker&)> TakeNextPage;
 };
 
 }  // namespace tramo::crawl

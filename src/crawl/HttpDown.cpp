@@ -35,6 +35,7 @@ void ThttpDown::Execute() {
       // Nothing may end a worker's thread but an empty address.
     }
     if (PageUrl.empty()) return;
+    if (TakeNextPage && TakeNextPage(*this)) continue;
     SuspendSelf();
   }
 }

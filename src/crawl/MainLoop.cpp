@@ -19,8 +19,18 @@ void TMainLoop::Execute() {
   // The previous run's workers still touch their HTTP clients on the way out.
   previousRun_.reset();
   Hensu& hensu = ctx_.hensu;
-  for (int n = 1; n <= kWorkers; ++n)
+  for (int n = 1; n <= kWorkers; ++n) {
     Workers[static_cast<size_t>(n - 1)] = factory_(n, hensu.Changed);
+    // A worker done with a page takes the next one as this loop would hand
+    // it over, with the same checks, without going idle in between.
+    Worker(n).TakeNextPage = [this](CrawlWorker& worker) {
+      std::string address = TakeNextUrl();
+      if (address.empty()) return false;
+      ShowDispatch(worker.StatusLabel, address);
+      worker.PageUrl = std::move(address);
+      return true;
+    };
+  }
 
   for (;;) {
     // Taken before looking at anything, so a change during the pass ends the wait at once.
@@ -66,10 +76,7 @@ void TMainLoop::Finish() {
 void TMainLoop::Dispatch(int n) {
   std::string address = TakeNextUrl();
   if (address.empty()) return;
-  ctx_.ui.call([&] {
-    ctx_.view.SetWorkerStatus(n, kStatusDownload);
-    ctx_.view.SetWorkerAddress(n, " " + address);
-  });
+  ShowDispatch(n, address);
   CrawlWorker& worker = Worker(n);
   worker.StatusLabel = n;
   worker.SetPriorityBelowNormal();
@@ -77,12 +84,19 @@ void TMainLoop::Dispatch(int n) {
   worker.Resume();
 }
 
+void TMainLoop::ShowDispatch(int n, const std::string& address) {
+  ctx_.ui.call([&] {
+    ctx_.view.SetWorkerStatus(n, kStatusDownload);
+    ctx_.view.SetWorkerAddress(n, " " + address);
+  });
+}
+
 std::string TMainLoop::TakeNextUrl() {
   if (ctx_.hensu.OverFlag == 1 || ctx_.hensu.StopFlag == 1) return {};
   for (;;) {
-    NextUrl.clear();
-    ctx_.ui.call([this] { PopWaitingUrl(); });
-    std::string address = NextUrl;
+    // Workers call this too, each on its own thread: nothing here is shared but the lists.
+    std::string address;
+    ctx_.ui.call([&] { address = PopWaitingUrl(); });
     if (address.empty()) return {};
     try {
       int entries = 0;
@@ -90,10 +104,9 @@ std::string TMainLoop::TakeNextUrl() {
       if (entries == 0) return address;
       bool forbidden = false;
       for (int i = 0; i < entries && !forbidden; ++i) {
-        UnLinkIndex = i;
-        UnLinkEntry.clear();
-        if (!ctx_.ui.call([this] { ReadUnLinkEntry(); })) return address;
-        forbidden = !UnLinkEntry.empty() && address.find(UnLinkEntry) != std::string::npos;
+        std::string entry;
+        if (!ctx_.ui.call([&] { entry = ReadUnLinkEntry(i); })) return address;
+        forbidden = !entry.empty() && address.find(entry) != std::string::npos;
       }
       if (!forbidden) return address;
       // Forbidden: already removed from AnaList and never fetched; take the next one.
@@ -103,27 +116,26 @@ std::string TMainLoop::TakeNextUrl() {
   }
 }
 
-void TMainLoop::PopWaitingUrl() {
+std::string TMainLoop::PopWaitingUrl() {
   SharedList& waiting = ctx_.lists.AnaList;
+  std::string address;
   // With the fetch-once rule, a page fetched earlier in the run is passed over.
   do {
-    if (waiting.Empty()) {
-      NextUrl.clear();
-      return;
-    }
-    NextUrl = waiting.Line(0);
+    if (waiting.Empty()) return {};
+    address = waiting.Line(0);
     waiting.Delete(0);
-  } while (!ctx_.lists.Scope.MayFetch(ctx_.hensu, NextUrl));
+  } while (!ctx_.lists.Scope.MayFetch(ctx_.hensu, address));
   waiting.Refresh();
   ctx_.view.SetNextCountText(std::to_string(ctx_.lists.AnserList.Count()));
+  return address;
 }
 
-void TMainLoop::ReadUnLinkEntry() {
+std::string TMainLoop::ReadUnLinkEntry(int index) const {
   const SharedList& forbidden = ctx_.lists.ListBox2;
-  if (UnLinkIndex < 0 || UnLinkIndex >= forbidden.Count()) {
-    throw std::out_of_range("List index out of bounds (" + std::to_string(UnLinkIndex) + ")");
+  if (index < 0 || index >= forbidden.Count()) {
+    throw std::out_of_range("List index out of bounds (" + std::to_string(index) + ")");
   }
-  UnLinkEntry = forbidden.Line(UnLinkIndex);
+  return forbidden.Line(index);
 }
 
 void TMainLoop::ShowLevel() { ctx_.view.SetLevelText(std::to_string(ctx_.hensu.LevelCount)); }

@@ -2,7 +2,8 @@
 #pragma once
 
 // TMainLoop, the crawl controller: one per run. It creates the five page
-// workers, hands each idle worker the next address of AnaList, completes
+// workers, hands each idle worker the next address of AnaList (a busy worker
+// takes its next one itself through the same steps), completes
 // levels, advances to the next level and ends the run at the depth, when a
 // level finds nothing, or on Stop. Between passes that can make no progress
 // it blocks on Hensu::Changed until a worker goes idle or a flag changes.
@@ -49,10 +50,12 @@ class TMainLoop final : public platform::Thread {
   void Dispatch4() { Dispatch(4); }
   void Dispatch5() { Dispatch(5); }
   void Dispatch(int n);
+  // The next address to fetch, or "" (also called by the workers).
   std::string TakeNextUrl();
+  void ShowDispatch(int n, const std::string& address);
   // User-interface thread steps.
-  void PopWaitingUrl();
-  void ReadUnLinkEntry();
+  std::string PopWaitingUrl();
+  std::string ReadUnLinkEntry(int index) const;
   void ShowLevel();
   void ClearWorkerDisplay();
 
@@ -68,9 +71,6 @@ class TMainLoop final : public platform::Thread {
   std::unique_ptr<TMainLoop> previousRun_;
 
   std::array<std::unique_ptr<CrawlWorker>, kWorkers> Workers;  // Worker1 to Worker5
-  std::string NextUrl;      // written on the UI thread inside call
-  std::string UnLinkEntry;  // written on the UI thread inside call
-  int32_t UnLinkIndex = 0;
 };
 
 }  // namespace tramo::crawl
