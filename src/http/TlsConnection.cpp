@@ -8,6 +8,7 @@
 #include <openssl/x509v3.h>
 #include <sys/socket.h>
 
+#include <deque>
 #include <map>
 #include <mutex>
 
@@ -91,7 +92,12 @@ struct Store {
   std::mutex mutex;
   std::map<std::pair<bool, std::string>, SSL_CTX*> contexts;  // guarded by mutex
   std::map<std::string, SSL_SESSION*> sessions;               // guarded by mutex
+  std::deque<std::string> sessionOrder;  // keys of `sessions`, oldest first; guarded by mutex
 };
+
+// A crawl can meet any number of servers: only the sessions of the most
+// recent ones are kept.
+constexpr size_t kMaxKeptSessions = 1024;
 
 Store& TheStore() {
   // The library is set up first, so that its exit handler runs after ours.
@@ -107,10 +113,20 @@ int KeepSession(SSL* ssl, SSL_SESSION* session) {
   if (host == nullptr) return 0;
   Store& store = TheStore();
   std::lock_guard lock(store.mutex);
-  SSL_SESSION*& kept = store.sessions[*host];
-  if (kept != nullptr) SSL_SESSION_free(kept);
-  kept = session;
-  return 1;  // the session is ours now
+  auto [at, added] = store.sessions.try_emplace(*host, session);
+  if (!added) {
+    SSL_SESSION_free(at->second);
+    at->second = session;
+    return 1;  // the session is ours now
+  }
+  store.sessionOrder.push_back(*host);
+  if (store.sessionOrder.size() > kMaxKeptSessions) {
+    const auto oldest = store.sessions.find(store.sessionOrder.front());
+    SSL_SESSION_free(oldest->second);
+    store.sessions.erase(oldest);
+    store.sessionOrder.pop_front();
+  }
+  return 1;
 }
 
 SSL_CTX* ContextFor(const TlsSettings& settings, std::string& error) {
