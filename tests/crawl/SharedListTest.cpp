@@ -163,10 +163,14 @@ TEST(SharedList, MatchesSortedVectorModel) {
   const unsigned seed = std::random_device{}();
   SCOPED_TRACE("seed " + std::to_string(seed));
   std::mt19937 random(seed);
-  const std::string alphabet = "aAbBzZ/._\x7f\x80\xff";
+  // Short lines meet each other often. Lines behind a long shared prefix (in
+  // either letter case) give the blocks long shared beginnings and keys that
+  // decide or tie; NUL bytes meet the keys' zero padding.
+  const std::string alphabet("aAbBzZ/._\x7f\x80\xff\0", 13);
+  const std::string prefixes[] = {"", "", "http://Site.example/", "HTTP://site.EXAMPLE/dir/"};
   auto randomLine = [&] {
-    std::string s;
-    const int n = static_cast<int>(random() % 4);
+    std::string s = prefixes[random() % 4];
+    const int n = static_cast<int>(random() % (s.empty() ? 4 : 12));
     for (int i = 0; i < n; ++i) s += alphabet[random() % alphabet.size()];
     return s;
   };
