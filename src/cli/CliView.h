@@ -58,7 +58,7 @@ class CliView final : public crawl::CrawlView {
   std::FILE* pageLines_;
   std::FILE* logLines_;
   bool overflowed_ = false;
-  std::array<long, 9> outcomes_{};  // by PageOutcome
+  std::array<long, 10> outcomes_{};  // by PageOutcome
   int endedFd_;
   std::string level_ = "0";
   std::string next_ = "0";

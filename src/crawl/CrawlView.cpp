@@ -23,6 +23,8 @@ const char* PageOutcomeName(PageOutcome outcome) {
       return "cancelled";
     case PageOutcome::kFailed:
       return "failed";
+    case PageOutcome::kCertificate:
+      return "certificate";
   }
   return "failed";
 }

@@ -23,9 +23,10 @@ enum class PageOutcome {
   kAnalysisError,  // fetched, but the analysis failed
   kCancelled,      // ended by closing the program or Ctrl-C
   kFailed,         // any other error of the fetch (reset, too many redirections, ...)
+  kCertificate,    // an https server's certificate was refused (untrusted, expired, other name)
 };
 // "fetched", "http-error", "refused", "host-not-found", "time-out", "too-large",
-// "analysis-error", "cancelled", "failed".
+// "analysis-error", "cancelled", "failed", "certificate".
 const char* PageOutcomeName(PageOutcome outcome);
 
 struct PageReport {

@@ -130,6 +130,7 @@ PageOutcome ThttpDown::FailedOutcome(const std::string& error) const {
   if (Http.TimedOut || error == http::kHostLookupTimedOut || error == "Connection Timed out") {
     return PageOutcome::kTimeOut;
   }
+  if (error.rfind("Certificate ", 0) == 0) return PageOutcome::kCertificate;
   if (error == "Socket capture aborted" && Http.Body.size() >= http::TSockClient::kMaxCapture) {
     return PageOutcome::kTooLarge;
   }

@@ -147,12 +147,30 @@ void TFormCrt::ShowNextLevelNotice(const std::string& text) {
   box->show();
 }
 
+void TFormCrt::PageFinished(const crawl::PageReport& report) {
+  if (report.outcome != crawl::PageOutcome::kCertificate) return;
+  if (certificateRefusals_++ == 0) firstRefusal_ = report;
+}
+
 void TFormCrt::CrawlEnded() {
   ApplyShownTexts();
   ThrottleListPaints(false);
   Timer1->stop();
   MarqueeFrame = 0;
   ShowMarquee();
+  if (certificateRefusals_ > 0) {
+    // Otherwise such pages would just be missing, with no word of why.
+    auto* box = new QMessageBox(
+        QMessageBox::NoIcon, texts::kConfirm,
+        texts::kCertificateNotice.arg(certificateRefusals_)
+            .arg(FromBytes(firstRefusal_.address), texts::CertificateReason(firstRefusal_.error)),
+        QMessageBox::Ok, this);
+    box->setObjectName(QStringLiteral("CertificateNotice"));
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->setModal(false);
+    box->show();
+    certificateRefusals_ = 0;
+  }
 }
 
 }  // namespace tramo::ui

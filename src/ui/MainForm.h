@@ -97,6 +97,8 @@ class TFormCrt final : public QWidget, public crawl::CrawlView {
   void ShowOverflowNotice(const std::string& text) override;
   void ShowNextLevelNotice(const std::string& text) override;
   void CrawlEnded() override;
+  // Keeps count of https pages refused for their server's certificate.
+  void PageFinished(const crawl::PageReport& report) override;
 
  protected:
   void closeEvent(QCloseEvent* event) override;
@@ -174,6 +176,9 @@ class TFormCrt final : public QWidget, public crawl::CrawlView {
   std::unique_ptr<QtUiThread> ui_;
   std::unique_ptr<crawl::CrawlSession> session_;
   int MarqueeFrame = 0;
+  // The https pages of this run refused for their certificate, and the first of them.
+  int certificateRefusals_ = 0;
+  crawl::PageReport firstRefusal_;
   bool closing_ = false;
   QTimer* displayTimer_ = nullptr;
   QTimer* listPaintTimer_ = nullptr;

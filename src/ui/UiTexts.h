@@ -44,6 +44,17 @@ inline const QString kCannotEditDuringCrawl = QStringLiteral("解析中は編集
 inline const QString kSearchDeleteRunning = QStringLiteral("検索削除中");
 
 // Time-out descriptions, by range.
+// After a run in which https pages were refused for their server's certificate.
+inline const QString kCertificateNotice = QStringLiteral(
+    "HTTPSのページ %1件は、サーバーの証明書を確認できないため解析しませんでした。\n\n"
+    "最初のページ：%2\n理由：%3");
+// The reason of a certificate refusal, in the user's words.
+inline QString CertificateReason(const std::string& error) {
+  if (error == "Certificate expired") return QStringLiteral("証明書の有効期限が切れています");
+  if (error == "Certificate host name mismatch")
+    return QStringLiteral("証明書がこのサーバーの名前のものではありません");
+  return QStringLiteral("証明書の発行元を確認できません");
+}
 inline const QString kTimeOutSmall = QStringLiteral(" 非常に小さいサイズをダウンロード");
 inline const QString kTimeOutStandard = QStringLiteral(" 標準");
 inline const QString kTimeOutLong = QStringLiteral(" ダウンロードに３分以上かかる");

@@ -722,9 +722,9 @@ TEST(CliHttps, CrawlsMixedSitesAndRefusesBadCertificates) {
       {s + "/b.html", "fetched"},
       {s + "/moved.html", "fetched"},
       {plain.base() + "/plain.html", "fetched"},
-      {mismatch + "/a.html", "failed Certificate host name mismatch"},
-      {untrusted.tlsBase() + "/bad.html", "failed Certificate not trusted"},
-      {outdated.tlsBase() + "/bad.html", "failed Certificate expired"}};
+      {mismatch + "/a.html", "certificate Certificate host name mismatch"},
+      {untrusted.tlsBase() + "/bad.html", "certificate Certificate not trusted"},
+      {outdated.tlsBase() + "/bad.html", "certificate Certificate expired"}};
   EXPECT_EQ(outcomes, expectedOutcomes) << r.err;
   // No request reaches a refused server.
   EXPECT_EQ(untrusted.AccessLog(), Lines{});

@@ -8,6 +8,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QSlider>
 #include <QStringEncoder>
@@ -244,6 +245,20 @@ class MainFormTest : public QObject {
     auto w = NewWindow();
     QVERIFY(Find<QCheckBox>(*w, "CheckBoxHttps")->isChecked());
     QCOMPARE(w->hensu().HttpsPages.load(), 1);
+    QVERIFY(w->findChild<QMessageBox*>(QStringLiteral("CertificateNotice")) == nullptr);
+
+    // Checked against the system's authorities, which do not know the test's:
+    // the page is refused, and the end of the run says why.
+    w->Edit1->setText(base + QStringLiteral("/index.html"));
+    w->Label2Click();
+    QTRY_COMPARE_WITH_TIMEOUT(w->hensu().RunFlag.load(), 0, 20000);
+    QCOMPARE(Rows(w->ListBox3), QStringList());
+    auto* notice = w->findChild<QMessageBox*>(QStringLiteral("CertificateNotice"));
+    QVERIFY(notice != nullptr);
+    QVERIFY(notice->isVisible());
+    QVERIFY2(notice->text().contains(QStringLiteral("1件")), qPrintable(notice->text()));
+    QVERIFY(notice->text().contains(base + QStringLiteral("/index.html")));
+    QVERIFY(notice->text().contains(QStringLiteral("証明書の発行元を確認できません")));
   }
 
   void wholeCrawlFillsTheLists() {
