@@ -39,3 +39,22 @@ CONF
   for _ in $(seq 50); do (echo >/dev/tcp/127.0.0.1/$port) 2>/dev/null && return; sleep 0.1; done
   echo "nginx did not start" >&2; exit 1
 }
+
+# measure LABEL REPETITIONS COMMAND...: runs COMMAND that many times under one
+# clock and prints requests (from the access log), wall, CPU and context
+# switches per request and peak RSS.
+measure() {
+  local label=$1 reps=$2; shift 2
+  : >"$work/access.log"
+  # Several runs under one clock: CPU times come in hundredths of a second.
+  /usr/bin/time -f "%e %U %S %M %w %c" -o "$work/time" \
+    bash -c 'for _ in $(seq '"$reps"'); do "$@" >/dev/null 2>&1 || true; done' run "$@"
+  sleep 0.2
+  local requests; requests=$(wc -l <"$work/access.log")
+  read -r wall user sys rss vcsw icsw < <(tail -n 1 "$work/time")
+  awk -v l="$label" -v n="$reps" -v r="$requests" -v w="$wall" -v u="$user" -v s="$sys" -v m="$rss" \
+      -v c="$((vcsw + icsw))" 'BEGIN {
+    cpu = (u + s) / n; r = r / n; w = w / n;
+    printf "%-34s requests %5d  wall %7.2f s  req/s %7.1f  cpu/request %7.1f us  switches/request %5.2f  peak RSS %6.1f MB\n",
+           l, r, w, (w > 0 ? r / w : 0), (r > 0 ? cpu * 1e6 / r : 0), (r > 0 ? c / n / r : 0), m / 1024 }'
+}

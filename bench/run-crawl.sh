@@ -26,21 +26,6 @@ port=$(( 20000 + RANDOM % 20000 ))
 
 source bench/nginx-site.sh
 
-measure() {  # label, repetitions, command...
-  local label=$1 reps=$2; shift 2
-  : >"$work/access.log"
-  # Several runs under one clock: CPU times come in hundredths of a second.
-  /usr/bin/time -f "%e %U %S %M %w %c" -o "$work/time" \
-    bash -c 'for _ in $(seq '"$reps"'); do "$@" >/dev/null 2>&1 || true; done' run "$@"
-  sleep 0.2
-  local requests; requests=$(wc -l <"$work/access.log")
-  read -r wall user sys rss vcsw icsw < <(tail -n 1 "$work/time")
-  awk -v l="$label" -v n="$reps" -v r="$requests" -v w="$wall" -v u="$user" -v s="$sys" -v m="$rss" \
-      -v c="$((vcsw + icsw))" 'BEGIN {
-    cpu = (u + s) / n; r = r / n; w = w / n;
-    printf "%-28s requests %5d  wall %7.2f s  req/s %7.1f  cpu/request %7.1f us  switches/request %5.2f  peak RSS %6.1f MB\n",
-           l, r, w, (w > 0 ? r / w : 0), (r > 0 ? cpu * 1e6 / r : 0), (r > 0 ? c / n / r : 0), m / 1024 }'
-}
 
 for delay in ${DELAYS:-0 0.02}; do
   start_nginx "$delay"

@@ -27,6 +27,13 @@ void Aim(Client& client, int port, int timeOut = 5000) {
   client.TimeOut = timeOut;
 }
 
+// An HTTP client with HTTPS pages on, checking against `caFile`.
+void AllowHttps(THttpClient& http, const std::string& caFile) {
+  http.TimeOut = 5000;
+  http.AllowHttps = true;
+  http.Tls.caFile = caFile;
+}
+
 // The error text of a Connect that must fail.
 std::string ConnectError(Client& client) {
   try {
@@ -131,12 +138,6 @@ TEST(Tls, CancelEndsTheHandshake) {
   canceller.join();
 }
 
-}  // namespace
-}  // namespace tramo::http
-
-namespace tramo::http {
-namespace {
-
 // With the option on, the HTTP client fetches "https" addresses over TLS and
 // follows redirections between http and https both ways; with it off it
 // refuses them as before.
@@ -153,9 +154,7 @@ TEST(Tls, HttpClientFetchesHttpsAndRedirectsBothWays) {
   ScriptedServer plain({Reply("HTTP/1.0 200 OK\r\n\r\nplain body")});
 
   THttpClient http;
-  http.TimeOut = 5000;
-  http.AllowHttps = true;
-  http.Tls.caFile = certificates.caFile();
+  AllowHttps(http, certificates.caFile());
   http.Get(nginx.tlsBase() + "/index.html");
   EXPECT_EQ(http.ReplyCode, 200);
   EXPECT_EQ(http.Body, "secure body");
@@ -176,12 +175,6 @@ TEST(Tls, HttpClientFetchesHttpsAndRedirectsBothWays) {
   }
 }
 
-}  // namespace
-}  // namespace tramo::http
-
-namespace tramo::http {
-namespace {
-
 // Through the HTTP proxy an https fetch asks for a tunnel (CONNECT) and runs
 // TLS inside it; the request inside names only the path, as a direct one does.
 TEST(Tls, HttpsThroughTheProxyTunnel) {
@@ -192,9 +185,7 @@ TEST(Tls, HttpsThroughTheProxyTunnel) {
                               certificates.keyFile());
   tramo::testing::TinyProxy proxy;
   THttpClient http;
-  http.TimeOut = 5000;
-  http.AllowHttps = true;
-  http.Tls.caFile = certificates.caFile();
+  AllowHttps(http, certificates.caFile());
   http.Proxy = "127.0.0.1";
   http.ProxyPort = proxy.port();
   http.Get(nginx.tlsBase() + "/index.html");
@@ -221,8 +212,7 @@ TEST(Tls, ProxyAnswersToTheTunnelRequest) {
   for (const Case& c : cases) {
     ScriptedServer proxy({{ReadRequest(), Send(c.answer), Close()}});
     THttpClient http;
-    http.TimeOut = 5000;
-    http.AllowHttps = true;
+    AllowHttps(http, "");
     http.Proxy = "127.0.0.1";
     http.ProxyPort = proxy.port();
     try {
@@ -236,12 +226,6 @@ TEST(Tls, ProxyAnswersToTheTunnelRequest) {
   }
 }
 
-}  // namespace
-}  // namespace tramo::http
-
-namespace tramo::http {
-namespace {
-
 // How a TLS server ends the body: a close with or without close_notify is
 // the end of an HTTP/1.0 body; a reset is a failure, as it is without TLS.
 TEST(Tls, HowTheServerEndsTheConnection) {
@@ -251,9 +235,7 @@ TEST(Tls, HowTheServerEndsTheConnection) {
     tramo::testing::TlsServer server(certificates.certificateFile(), certificates.keyFile(),
                                      "HTTP/1.0 200 OK\r\n\r\nthe body", end);
     THttpClient http;
-    http.TimeOut = 5000;
-    http.AllowHttps = true;
-    http.Tls.caFile = certificates.caFile();
+    AllowHttps(http, certificates.caFile());
     std::string error;
     try {
       http.Get(server.base() + "/");
