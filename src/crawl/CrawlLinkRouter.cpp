@@ -10,7 +10,7 @@ namespace tramo::crawl {
 
 bool IsForbidden(const SharedList& forbidden, std::string_view address) {
   for (int i = 0; i < forbidden.Count(); ++i) {
-    const std::string& entry = forbidden.Line(i);
+    const std::string_view entry = forbidden.Line(i);
     if (!entry.empty() && address.find(entry) != std::string_view::npos) return true;
   }
   return false;

@@ -135,7 +135,7 @@ std::string TMainLoop::ReadUnLinkEntry(int index) const {
   if (index < 0 || index >= forbidden.Count()) {
     throw std::out_of_range("List index out of bounds (" + std::to_string(index) + ")");
   }
-  return forbidden.Line(index);
+  return std::string(forbidden.Line(index));
 }
 
 void TMainLoop::ShowLevel() { ctx_.view.SetLevelText(std::to_string(ctx_.hensu.LevelCount)); }

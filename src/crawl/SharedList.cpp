@@ -42,9 +42,37 @@ int CompareLines(std::string_view a, std::string_view b) {
 }
 
 namespace {
-bool LineLess(const std::string& x, std::string_view y) { return CompareLines(x, y) < 0; }
-bool LessLine(std::string_view x, const std::string& y) { return CompareLines(x, y) < 0; }
+// A line as the list keeps it: its length, then its bytes, in one
+// allocation. Blocks hold pointers to these, so an insert into a block moves
+// pointers, not strings.
+char* StoreLine(std::string_view line) {
+  const size_t size = line.size();
+  char* stored = new char[sizeof size + size];
+  std::memcpy(stored, &size, sizeof size);
+  if (size != 0) std::memcpy(stored + sizeof size, line.data(), size);
+  return stored;
+}
+
+std::string_view ViewOf(const char* stored) {
+  size_t size = 0;
+  std::memcpy(&size, stored, sizeof size);
+  return {stored + sizeof size, size};
+}
+
+bool StoredLess(const char* x, std::string_view y) { return CompareLines(ViewOf(x), y) < 0; }
+bool LessStored(std::string_view x, const char* y) { return CompareLines(x, ViewOf(y)) < 0; }
 }  // namespace
+
+SharedList::~SharedList() { FreeAll(); }
+
+void SharedList::FreeAll() {
+  for (const auto& block : blocks_) {
+    for (char* stored : block) delete[] stored;
+  }
+  blocks_.clear();
+  firstIndex_.clear();
+  count_ = 0;
+}
 
 size_t SharedList::BlockOf(int index) const {
   return static_cast<size_t>(std::upper_bound(firstIndex_.begin(), firstIndex_.end(), index) -
@@ -61,64 +89,67 @@ void SharedList::RenumberFrom(size_t block) {
   }
 }
 
-const std::string& SharedList::Line(int index) const {
+std::string_view SharedList::Line(int index) const {
   const size_t b = BlockOf(index);
-  return blocks_[b][static_cast<size_t>(index - firstIndex_[b])];
+  return ViewOf(blocks_[b][static_cast<size_t>(index - firstIndex_[b])]);
 }
 
 std::vector<std::string> SharedList::Lines() const {
   std::vector<std::string> lines;
   lines.reserve(static_cast<size_t>(count_));
-  for (const auto& block : blocks_) lines.insert(lines.end(), block.begin(), block.end());
+  for (const auto& block : blocks_) {
+    for (const char* stored : block) lines.emplace_back(ViewOf(stored));
+  }
   return lines;
 }
 
-int SharedList::Add(std::string line) {
-  if (blocks_.empty()) return InsertAt(0, 0, std::move(line));
+size_t SharedList::BlockFor(std::string_view line, bool after) const {
+  return static_cast<size_t>(std::partition_point(blocks_.begin(), blocks_.end(),
+                                                  [&](const std::vector<char*>& block) {
+                                                    const int order =
+                                                        CompareLines(ViewOf(block.back()), line);
+                                                    return order < 0 || (after && order == 0);
+                                                  }) -
+                             blocks_.begin());
+}
+
+int SharedList::Add(std::string_view line) {
+  if (blocks_.empty()) return InsertAt(0, 0, line);
   // After any equal lines: the first block whose last line sorts after it, or the last block.
-  auto b = static_cast<size_t>(std::partition_point(blocks_.begin(), blocks_.end(),
-                                                    [&](const std::vector<std::string>& block) {
-                                                      return !LessLine(line, block.back());
-                                                    }) -
-                               blocks_.begin());
+  size_t b = BlockFor(line, true);
   if (b == blocks_.size()) --b;
-  const std::vector<std::string>& block = blocks_[b];
-  const auto at = std::upper_bound(block.begin(), block.end(), std::string_view(line), LessLine);
-  return InsertAt(b, static_cast<size_t>(at - block.begin()), std::move(line));
+  const std::vector<char*>& block = blocks_[b];
+  const auto at = std::upper_bound(block.begin(), block.end(), line, LessStored);
+  return InsertAt(b, static_cast<size_t>(at - block.begin()), line);
 }
 
-int SharedList::AddIfAbsent(std::string line) {
-  if (blocks_.empty()) return InsertAt(0, 0, std::move(line));
+int SharedList::AddIfAbsent(std::string_view line) {
+  if (blocks_.empty()) return InsertAt(0, 0, line);
   // One search serves both: where an equal line would be, and where this one goes.
-  auto b = static_cast<size_t>(std::partition_point(blocks_.begin(), blocks_.end(),
-                                                    [&](const std::vector<std::string>& block) {
-                                                      return LineLess(block.back(), line);
-                                                    }) -
-                               blocks_.begin());
-  if (b == blocks_.size()) return InsertAt(b - 1, blocks_[b - 1].size(), std::move(line));
-  const std::vector<std::string>& block = blocks_[b];
-  const auto at = std::lower_bound(block.begin(), block.end(), std::string_view(line), LineLess);
-  if (at != block.end() && CompareLines(*at, line) == 0) return -1;
-  return InsertAt(b, static_cast<size_t>(at - block.begin()), std::move(line));
+  const size_t b = BlockFor(line, false);
+  if (b == blocks_.size()) return InsertAt(b - 1, blocks_[b - 1].size(), line);
+  const std::vector<char*>& block = blocks_[b];
+  const auto at = std::lower_bound(block.begin(), block.end(), line, StoredLess);
+  if (at != block.end() && CompareLines(ViewOf(*at), line) == 0) return -1;
+  return InsertAt(b, static_cast<size_t>(at - block.begin()), line);
 }
 
-int SharedList::InsertAt(size_t b, size_t offset, std::string line) {
+int SharedList::InsertAt(size_t b, size_t offset, std::string_view line) {
   if (blocks_.empty()) {
     if (observer_ != nullptr) observer_->LineAboutToBeInserted(0);
-    blocks_.emplace_back().push_back(std::move(line));
+    blocks_.emplace_back().push_back(StoreLine(line));
     firstIndex_.assign(1, 0);
     count_ = 1;
     if (observer_ != nullptr) observer_->LineInserted(0);
     return 0;
   }
-  std::vector<std::string>& block = blocks_[b];
+  std::vector<char*>& block = blocks_[b];
   const int index = firstIndex_[b] + static_cast<int>(offset);
   if (observer_ != nullptr) observer_->LineAboutToBeInserted(index);
-  block.insert(block.begin() + static_cast<std::ptrdiff_t>(offset), std::move(line));
+  block.insert(block.begin() + static_cast<std::ptrdiff_t>(offset), StoreLine(line));
   ++count_;
   if (block.size() > 2 * kBlockLines) {
-    std::vector<std::string> upper(std::make_move_iterator(block.begin() + kBlockLines),
-                                   std::make_move_iterator(block.end()));
+    std::vector<char*> upper(block.begin() + kBlockLines, block.end());
     block.resize(kBlockLines);
     blocks_.insert(blocks_.begin() + static_cast<std::ptrdiff_t>(b) + 1, std::move(upper));
   }
@@ -128,24 +159,21 @@ int SharedList::InsertAt(size_t b, size_t offset, std::string line) {
 }
 
 int SharedList::Find(std::string_view line) const {
-  const auto b =
-      static_cast<size_t>(std::partition_point(blocks_.begin(), blocks_.end(),
-                                               [&](const std::vector<std::string>& block) {
-                                                 return LineLess(block.back(), line);
-                                               }) -
-                          blocks_.begin());
+  const size_t b = BlockFor(line, false);
   if (b == blocks_.size()) return -1;
-  const std::vector<std::string>& block = blocks_[b];
-  const auto at = std::lower_bound(block.begin(), block.end(), line, LineLess);
-  if (at == block.end() || CompareLines(*at, line) != 0) return -1;
+  const std::vector<char*>& block = blocks_[b];
+  const auto at = std::lower_bound(block.begin(), block.end(), line, StoredLess);
+  if (at == block.end() || CompareLines(ViewOf(*at), line) != 0) return -1;
   return firstIndex_[b] + static_cast<int>(at - block.begin());
 }
 
 void SharedList::Delete(int index) {
   if (observer_ != nullptr) observer_->LineAboutToBeRemoved(index);
   const size_t b = BlockOf(index);
-  std::vector<std::string>& block = blocks_[b];
-  block.erase(block.begin() + (index - firstIndex_[b]));
+  std::vector<char*>& block = blocks_[b];
+  const auto at = block.begin() + (index - firstIndex_[b]);
+  delete[] * at;
+  block.erase(at);
   --count_;
   if (block.empty()) blocks_.erase(blocks_.begin() + static_cast<std::ptrdiff_t>(b));
   RenumberFrom(b);
@@ -154,16 +182,20 @@ void SharedList::Delete(int index) {
 
 void SharedList::Clear() {
   if (observer_ != nullptr) observer_->LinesAboutToBeReset();
-  blocks_.clear();
-  firstIndex_.clear();
-  count_ = 0;
+  FreeAll();
   if (observer_ != nullptr) observer_->LinesReset();
 }
 
 void SharedList::Assign(const SharedList& other) {
   if (observer_ != nullptr) observer_->LinesAboutToBeReset();
   if (&other != this) {
-    blocks_ = other.blocks_;
+    FreeAll();
+    blocks_.reserve(other.blocks_.size());
+    for (const auto& block : other.blocks_) {
+      std::vector<char*>& copy = blocks_.emplace_back();
+      copy.reserve(block.size());
+      for (const char* stored : block) copy.push_back(StoreLine(ViewOf(stored)));
+    }
     firstIndex_ = other.firstIndex_;
     count_ = other.count_;
   }
@@ -172,12 +204,12 @@ void SharedList::Assign(const SharedList& other) {
 
 void SharedList::AssignSorted(std::vector<std::string> lines) {
   if (observer_ != nullptr) observer_->LinesAboutToBeReset();
-  blocks_.clear();
+  FreeAll();
   for (size_t start = 0; start < lines.size(); start += kBlockLines) {
     const size_t end = std::min(lines.size(), start + kBlockLines);
-    blocks_.emplace_back(
-        std::make_move_iterator(lines.begin() + static_cast<std::ptrdiff_t>(start)),
-        std::make_move_iterator(lines.begin() + static_cast<std::ptrdiff_t>(end)));
+    std::vector<char*>& block = blocks_.emplace_back();
+    block.reserve(end - start);
+    for (size_t i = start; i < end; ++i) block.push_back(StoreLine(lines[i]));
   }
   count_ = static_cast<int>(lines.size());
   RenumberFrom(0);

@@ -8,7 +8,7 @@
 //
 // The lines are kept in sorted blocks of kBlockLines to twice that, so a
 // sorted insert into the 20,001-line analysis list moves a hundred or two
-// strings, not twenty thousand; a line's index is found from the blocks'
+// pointers, not twenty thousand; a line's index is found from the blocks'
 // first indexes.
 //
 // REQUIRES: every member is used on the user-interface thread only (from
@@ -44,17 +44,23 @@ int CompareLines(std::string_view a, std::string_view b);
 
 class SharedList {
  public:
+  SharedList() = default;
+  ~SharedList();
+  SharedList(const SharedList&) = delete;
+  SharedList& operator=(const SharedList&) = delete;
+
   int Count() const { return count_; }
   bool Empty() const { return count_ == 0; }
+  // Valid until the line is deleted or the list is cleared or assigned.
   // REQUIRES: 0 <= index < Count().
-  const std::string& Line(int index) const;
+  std::string_view Line(int index) const;
   // A copy of every line, in order.
   std::vector<std::string> Lines() const;
 
-  // Sorted insert after any equal lines; returns the new line's index.
-  int Add(std::string line);
+  // Sorted insert of a copy after any equal lines; returns the new line's index.
+  int Add(std::string_view line);
   // Find, then Add when not found, with one search; -1 when an equal line is there.
-  int AddIfAbsent(std::string line);
+  int AddIfAbsent(std::string_view line);
   // Index of a line equal to `line` ignoring letter case, or -1.
   int Find(std::string_view line) const;
   // REQUIRES: 0 <= index < Count().
@@ -71,14 +77,20 @@ class SharedList {
 
  private:
   static constexpr size_t kBlockLines = 128;
-  // Inserts `line` at `offset` of block `b` (anywhere when the list is empty).
-  int InsertAt(size_t b, size_t offset, std::string line);
+  // The first block whose last line is not before `line` (`after`: after it);
+  // blocks_.size() when there is none.
+  size_t BlockFor(std::string_view line, bool after) const;
+  // Inserts a copy of `line` at `offset` of block `b` (anywhere when the list is empty).
+  int InsertAt(size_t b, size_t offset, std::string_view line);
+  void FreeAll();
   // The block holding line `index`. REQUIRES: 0 <= index < Count().
   size_t BlockOf(int index) const;
   void RenumberFrom(size_t block);
 
-  std::vector<std::vector<std::string>> blocks_;  // each non-empty; their concatenation is sorted
-  std::vector<int> firstIndex_;                   // index of the first line of each block
+  // Each non-empty; their concatenation is sorted. The lines are owned here:
+  // each a length and its bytes in one allocation (see StoreLine).
+  std::vector<std::vector<char*>> blocks_;
+  std::vector<int> firstIndex_;  // index of the first line of each block
   int count_ = 0;
   SharedListObserver* observer_ = nullptr;
 };

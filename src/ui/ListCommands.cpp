@@ -101,7 +101,7 @@ std::vector<std::string> TFormCrt::SelectedLines(QListView* view) const {
   const crawl::SharedList& list = ListOf(view);
   std::vector<std::string> lines;
   lines.reserve(static_cast<size_t>(selected.size()));
-  for (const QModelIndex& index : selected) lines.push_back(list.Line(index.row()));
+  for (const QModelIndex& index : selected) lines.emplace_back(list.Line(index.row()));
   return lines;
 }
 
@@ -251,7 +251,7 @@ void TFormCrt::Delete4Click() {
 void TFormCrt::Copy3Click() {
   const QModelIndex current = ListBox2->currentIndex();
   if (!current.isValid()) return;
-  CopyToClipboard({lists_.ListBox2.Line(current.row())});
+  CopyToClipboard({std::string(lists_.ListBox2.Line(current.row()))});
 }
 
 // ---- waiting list ----

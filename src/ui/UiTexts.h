@@ -9,10 +9,11 @@
 #include <QString>
 
 #include <string>
+#include <string_view>
 
 namespace tramo::ui {
 
-QString FromBytes(const std::string& bytes);
+QString FromBytes(std::string_view bytes);
 std::string ToBytes(const QString& text);
 
 // The marquee line: frame 0 to 9 while a crawl runs, and the text it has

@@ -84,7 +84,7 @@ class MirroringObserver : public SharedListObserver {
   void LineInserted(int index) override {
     Close(index);
     ASSERT_EQ(list_.Count(), static_cast<int>(rows.size()) + 1);
-    rows.insert(rows.begin() + index, list_.Line(index));
+    rows.emplace(rows.begin() + index, list_.Line(index));
   }
   void LineAboutToBeRemoved(int index) override {
     Open(index, static_cast<int>(rows.size()) - 1);
