@@ -70,6 +70,7 @@ void SharedList::FreeAll() {
     for (char* stored : block) delete[] stored;
   }
   blocks_.clear();
+  lasts_.clear();
   firstIndex_.clear();
   count_ = 0;
 }
@@ -104,13 +105,13 @@ std::vector<std::string> SharedList::Lines() const {
 }
 
 size_t SharedList::BlockFor(std::string_view line, bool after) const {
-  return static_cast<size_t>(std::partition_point(blocks_.begin(), blocks_.end(),
-                                                  [&](const std::vector<char*>& block) {
+  return static_cast<size_t>(std::partition_point(lasts_.begin(), lasts_.end(),
+                                                  [&](const char* last) {
                                                     const int order =
-                                                        CompareLines(ViewOf(block.back()), line);
+                                                        CompareLines(ViewOf(last), line);
                                                     return order < 0 || (after && order == 0);
                                                   }) -
-                             blocks_.begin());
+                             lasts_.begin());
 }
 
 int SharedList::Add(std::string_view line) {
@@ -138,6 +139,7 @@ int SharedList::InsertAt(size_t b, size_t offset, std::string_view line) {
   if (blocks_.empty()) {
     if (observer_ != nullptr) observer_->LineAboutToBeInserted(0);
     blocks_.emplace_back().push_back(StoreLine(line));
+    lasts_.assign(1, blocks_[0].back());
     firstIndex_.assign(1, 0);
     count_ = 1;
     if (observer_ != nullptr) observer_->LineInserted(0);
@@ -151,8 +153,10 @@ int SharedList::InsertAt(size_t b, size_t offset, std::string_view line) {
   if (block.size() > 2 * kBlockLines) {
     std::vector<char*> upper(block.begin() + kBlockLines, block.end());
     block.resize(kBlockLines);
+    lasts_.insert(lasts_.begin() + static_cast<std::ptrdiff_t>(b) + 1, upper.back());
     blocks_.insert(blocks_.begin() + static_cast<std::ptrdiff_t>(b) + 1, std::move(upper));
   }
+  lasts_[b] = blocks_[b].back();
   RenumberFrom(b + 1);
   if (observer_ != nullptr) observer_->LineInserted(index);
   return index;
@@ -172,10 +176,16 @@ void SharedList::Delete(int index) {
   const size_t b = BlockOf(index);
   std::vector<char*>& block = blocks_[b];
   const auto at = block.begin() + (index - firstIndex_[b]);
-  delete[] * at;
+  const char* gone = *at;
   block.erase(at);
+  delete[] gone;
   --count_;
-  if (block.empty()) blocks_.erase(blocks_.begin() + static_cast<std::ptrdiff_t>(b));
+  if (block.empty()) {
+    blocks_.erase(blocks_.begin() + static_cast<std::ptrdiff_t>(b));
+    lasts_.erase(lasts_.begin() + static_cast<std::ptrdiff_t>(b));
+  } else {
+    lasts_[b] = block.back();
+  }
   RenumberFrom(b);
   if (observer_ != nullptr) observer_->LineRemoved(index);
 }
@@ -195,6 +205,7 @@ void SharedList::Assign(const SharedList& other) {
       std::vector<char*>& copy = blocks_.emplace_back();
       copy.reserve(block.size());
       for (const char* stored : block) copy.push_back(StoreLine(ViewOf(stored)));
+      lasts_.push_back(copy.back());
     }
     firstIndex_ = other.firstIndex_;
     count_ = other.count_;
@@ -210,6 +221,7 @@ void SharedList::AssignSorted(std::vector<std::string> lines) {
     std::vector<char*>& block = blocks_.emplace_back();
     block.reserve(end - start);
     for (size_t i = start; i < end; ++i) block.push_back(StoreLine(lines[i]));
+    lasts_.push_back(block.back());
   }
   count_ = static_cast<int>(lines.size());
   RenumberFrom(0);

@@ -90,7 +90,8 @@ class SharedList {
   // Each non-empty; their concatenation is sorted. The lines are owned here:
   // each a length and its bytes in one allocation (see StoreLine).
   std::vector<std::vector<char*>> blocks_;
-  std::vector<int> firstIndex_;  // index of the first line of each block
+  std::vector<const char*> lasts_;  // the last line of each block, side by side for the search
+  std::vector<int> firstIndex_;     // index of the first line of each block
   int count_ = 0;
   SharedListObserver* observer_ = nullptr;
 };
