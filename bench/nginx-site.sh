@@ -1,9 +1,33 @@
-# Sourced by the crawl benchmarks: start_nginx DELAY serves $work/site on
-# 127.0.0.1:$port, with DELAY seconds added to every response (nginx's
-# echo_sleep; 0 for none), its access log in $work/access.log. Restarts a
-# server it started before. Needs $work and $port set. With $tls_cert and
-# $tls_key set it speaks TLS, and $tls_resume (default on) says whether it
-# lets clients resume their sessions.
+# Sourced by the crawl benchmarks, from the top of the checkout.
+#
+# start_nginx DELAY serves $work/site on 127.0.0.1:$port, with DELAY seconds
+# added to every response (nginx's echo_sleep; 0 for none), its access log in
+# $work/access.log. Restarts a server it started before. Needs $work and $port
+# set. With $tls_cert and $tls_key set it speaks TLS, and $tls_resume (default
+# on) says whether it lets clients resume their sessions.
+
+# prepare_site_bench PACKAGE...: installs what the benchmark needs, builds a
+# release tramo-cli ($cli), generates the site in a fresh $work (removed on
+# exit, with its server) and picks $port. Run from the top of the checkout.
+prepare_site_bench() {
+  bash scripts/install-deps.sh
+  local p sudo
+  for p in "$@"; do
+    if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed'; then
+      sudo=""; [ "$(id -u)" -eq 0 ] || sudo="sudo"
+      $sudo apt-get update -qq
+      DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq "$p" >/dev/null
+    fi
+  done
+  cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=Release -DTRAMO_BENCH=OFF >/dev/null
+  cmake --build build/release --target tramo-cli >/dev/null
+  cli=$PWD/build/release/src/tramo-cli
+  work=$(mktemp -d)
+  trap 'kill $(cat "$work/nginx.pid" 2>/dev/null) 2>/dev/null || true; rm -rf "$work"' EXIT
+  bash bench/make-site.sh "$work/site"
+  port=$(( 20000 + RANDOM % 20000 ))
+}
+
 start_nginx() {
   local delay=$1 location
   if [ "$delay" = 0 ]; then

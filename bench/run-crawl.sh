@@ -7,25 +7,8 @@
 # the CPU figures.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-bash scripts/install-deps.sh
-for p in wget libnginx-mod-http-echo time; do
-  if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed'; then
-    sudo=""; [ "$(id -u)" -eq 0 ] || sudo="sudo"
-    $sudo apt-get update -qq
-    DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq "$p" >/dev/null
-  fi
-done
-cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=Release -DTRAMO_BENCH=OFF >/dev/null
-cmake --build build/release --target tramo-cli >/dev/null
-cli=$PWD/build/release/src/tramo-cli
-
-work=$(mktemp -d)
-trap 'kill $(cat "$work/nginx.pid" 2>/dev/null) 2>/dev/null || true; rm -rf "$work"' EXIT
-bash bench/make-site.sh "$work/site"
-port=$(( 20000 + RANDOM % 20000 ))
-
 source bench/nginx-site.sh
-
+prepare_site_bench wget libnginx-mod-http-echo time
 
 for delay in ${DELAYS:-0 0.02}; do
   start_nginx "$delay"

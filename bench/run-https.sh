@@ -9,22 +9,8 @@
 # connection open. Then the same with 20 ms added to every response.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-bash scripts/install-deps.sh
-for p in wget libnginx-mod-http-echo time openssl; do
-  if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed'; then
-    sudo=""; [ "$(id -u)" -eq 0 ] || sudo="sudo"
-    $sudo apt-get update -qq
-    DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq "$p" >/dev/null
-  fi
-done
-cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=Release -DTRAMO_BENCH=OFF >/dev/null
-cmake --build build/release --target tramo-cli >/dev/null
-cli=$PWD/build/release/src/tramo-cli
-
-work=$(mktemp -d)
-trap 'kill $(cat "$work/nginx.pid" 2>/dev/null) 2>/dev/null || true; rm -rf "$work"' EXIT
-bash bench/make-site.sh "$work/site"
-port=$(( 20000 + RANDOM % 20000 ))
+source bench/nginx-site.sh
+prepare_site_bench wget libnginx-mod-http-echo time openssl
 
 # The authority and the server's certificate (for 127.0.0.1), as a private site would have.
 ec=(-newkey ec -pkeyopt ec_paramgen_curve:prime256v1 -nodes)
@@ -37,9 +23,6 @@ openssl x509 -req -in "$work/server.csr" -CA "$work/ca.crt" -CAkey "$work/ca.key
   -CAcreateserial -out "$work/server.crt" -days 2 -extfile "$work/server.ext" 2>/dev/null
 tls_cert=$work/server.crt
 tls_key=$work/server.key
-
-source bench/nginx-site.sh
-
 
 start="https://127.0.0.1:$port/index.html"
 for delay in ${DELAYS:-0 0.02}; do

@@ -59,58 +59,57 @@ std::string StatusLine(Client& client, int port) {
   }
 }
 
-TEST(Tls, FetchesOverTlsAndResumesTheSession) {
+// A folder with index.html served by nginx over TLS, with a certificate for
+// 127.0.0.1 valid for `days` (negative: expired) from an authority made for the test.
+struct TlsSite {
+  explicit TlsSite(const std::string& index = "x", const std::string& extraServerLines = "",
+                   int days = 2)
+      : served(certificates.Issue("served", days)),
+        nginx(root.path(), extraServerLines, served + ".crt", served + ".key") {
+    root.Write("index.html", index);
+  }
   tramo::testing::TempDir root;
-  root.Write("index.html", "<img src=x.jpg>");
   tramo::testing::TestCertificates certificates;
-  tramo::testing::Nginx nginx(root.path(), "", certificates.certificateFile(),
-                              certificates.keyFile());
+  std::string served;  // the certificate's files, without their endings
+  tramo::testing::Nginx nginx;
+};
+
+TEST(Tls, FetchesOverTlsAndResumesTheSession) {
+  TlsSite site;
   Client client;
-  client.Tls.caFile = certificates.caFile();
-  EXPECT_EQ(StatusLine(client, nginx.port()), "HTTP/1.1 200 OK");
+  client.Tls.caFile = site.certificates.caFile();
+  EXPECT_EQ(StatusLine(client, site.nginx.port()), "HTTP/1.1 200 OK");
   EXPECT_FALSE(client.TlsResumed);
-  EXPECT_EQ(StatusLine(client, nginx.port()), "HTTP/1.1 200 OK");
+  EXPECT_EQ(StatusLine(client, site.nginx.port()), "HTTP/1.1 200 OK");
   EXPECT_TRUE(client.TlsResumed) << "the second connection to the host resumes its session";
 }
 
 TEST(Tls, UntrustedAuthorityIsRefused) {
-  tramo::testing::TempDir root;
-  root.Write("index.html", "x");
-  tramo::testing::TestCertificates certificates;
-  tramo::testing::Nginx nginx(root.path(), "", certificates.certificateFile(),
-                              certificates.keyFile());
+  TlsSite site;
   Client strict;  // the system's trust store does not know the test authority
-  EXPECT_EQ(StatusLine(strict, nginx.port()), "Certificate not trusted");
+  EXPECT_EQ(StatusLine(strict, site.nginx.port()), "Certificate not trusted");
   Client lax;
   lax.Tls.verify = false;
-  EXPECT_EQ(StatusLine(lax, nginx.port()), "HTTP/1.1 200 OK");
+  EXPECT_EQ(StatusLine(lax, site.nginx.port()), "HTTP/1.1 200 OK");
   // The session the unchecked connection made must not let a checked one through.
   Client strictAgain;
-  EXPECT_EQ(StatusLine(strictAgain, nginx.port()), "Certificate not trusted");
+  EXPECT_EQ(StatusLine(strictAgain, site.nginx.port()), "Certificate not trusted");
 }
 
 TEST(Tls, HostNameMismatchIsRefused) {
-  tramo::testing::TempDir root;
-  root.Write("index.html", "x");
-  tramo::testing::TestCertificates certificates;  // for 127.0.0.1 only
-  tramo::testing::Nginx nginx(root.path(), "", certificates.certificateFile(),
-                              certificates.keyFile());
+  TlsSite site;  // its certificate names 127.0.0.1 only
   Client client;
-  client.Tls.caFile = certificates.caFile();
-  Aim(client, nginx.port());
+  client.Tls.caFile = site.certificates.caFile();
+  Aim(client, site.nginx.port());
   client.Host = "localhost";
   EXPECT_EQ(ConnectError(client), "Certificate host name mismatch");
 }
 
 TEST(Tls, ExpiredCertificateIsRefused) {
-  tramo::testing::TempDir root;
-  root.Write("index.html", "x");
-  tramo::testing::TestCertificates certificates;
-  const std::string expired = certificates.Issue("expired", -1);
-  tramo::testing::Nginx nginx(root.path(), "", expired + ".crt", expired + ".key");
+  TlsSite site("x", "", -1);
   Client client;
-  client.Tls.caFile = certificates.caFile();
-  Aim(client, nginx.port());
+  client.Tls.caFile = site.certificates.caFile();
+  Aim(client, site.nginx.port());
   EXPECT_EQ(ConnectError(client), "Certificate expired");
 }
 
@@ -143,18 +142,15 @@ TEST(Tls, CancelEndsTheHandshake) {
 // refuses them as before.
 TEST(Tls, HttpClientFetchesHttpsAndRedirectsBothWays) {
   using namespace http::testing;
-  tramo::testing::TempDir root;
-  root.Write("index.html", "secure body");
-  tramo::testing::TestCertificates certificates;
-  tramo::testing::Nginx nginx(
-      root.path(), "    location = /to-plain { return 302 http://127.0.0.1:$arg_port/plain; }\n",
-      certificates.certificateFile(), certificates.keyFile());
+  TlsSite site("secure body",
+               "    location = /to-plain { return 302 http://127.0.0.1:$arg_port/plain; }\n");
+  const tramo::testing::Nginx& nginx = site.nginx;
   ScriptedServer toSecure(
       {Reply("HTTP/1.0 302 Found\r\nLocation: " + nginx.tlsBase() + "/index.html\r\n\r\n")});
   ScriptedServer plain({Reply("HTTP/1.0 200 OK\r\n\r\nplain body")});
 
   THttpClient http;
-  AllowHttps(http, certificates.caFile());
+  AllowHttps(http, site.certificates.caFile());
   http.Get(nginx.tlsBase() + "/index.html");
   EXPECT_EQ(http.ReplyCode, 200);
   EXPECT_EQ(http.Body, "secure body");
@@ -178,14 +174,11 @@ TEST(Tls, HttpClientFetchesHttpsAndRedirectsBothWays) {
 // Through the HTTP proxy an https fetch asks for a tunnel (CONNECT) and runs
 // TLS inside it; the request inside names only the path, as a direct one does.
 TEST(Tls, HttpsThroughTheProxyTunnel) {
-  tramo::testing::TempDir root;
-  root.Write("index.html", "tunnelled body");
-  tramo::testing::TestCertificates certificates;
-  tramo::testing::Nginx nginx(root.path(), "", certificates.certificateFile(),
-                              certificates.keyFile());
+  TlsSite site("tunnelled body");
+  const tramo::testing::Nginx& nginx = site.nginx;
   tramo::testing::TinyProxy proxy;
   THttpClient http;
-  AllowHttps(http, certificates.caFile());
+  AllowHttps(http, site.certificates.caFile());
   http.Proxy = "127.0.0.1";
   http.ProxyPort = proxy.port();
   http.Get(nginx.tlsBase() + "/index.html");
