@@ -6,10 +6,8 @@
 # set. With $tls_cert and $tls_key set it speaks TLS, and $tls_resume (default
 # on) says whether it lets clients resume their sessions.
 
-# prepare_site_bench PACKAGE...: installs what the benchmark needs, builds a
-# release tramo-cli ($cli), generates the site in a fresh $work (removed on
-# exit, with its server) and picks $port. Run from the top of the checkout.
-prepare_site_bench() {
+# install_bench_packages PACKAGE...: the project's packages, then these.
+install_bench_packages() {
   bash scripts/install-deps.sh
   local p sudo
   for p in "$@"; do
@@ -19,6 +17,13 @@ prepare_site_bench() {
       DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq "$p" >/dev/null
     fi
   done
+}
+
+# prepare_site_bench PACKAGE...: installs what the benchmark needs, builds a
+# release tramo-cli ($cli), generates the site in a fresh $work (removed on
+# exit, with its server) and picks $port.
+prepare_site_bench() {
+  install_bench_packages "$@"
   cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=Release -DTRAMO_BENCH=OFF >/dev/null
   cmake --build build/release --target tramo-cli >/dev/null
   cli=$PWD/build/release/src/tramo-cli

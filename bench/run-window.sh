@@ -9,14 +9,8 @@
 #   - search-delete, copy all, paste, save and open over 20,001 lines.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-bash scripts/install-deps.sh
-for p in libnginx-mod-http-echo; do
-  if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed'; then
-    sudo=""; [ "$(id -u)" -eq 0 ] || sudo="sudo"
-    $sudo apt-get update -qq
-    DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq "$p" >/dev/null
-  fi
-done
+source bench/nginx-site.sh
+install_bench_packages libnginx-mod-http-echo
 cmake -S . -B build/bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DTRAMO_BENCH=ON >/dev/null
 cmake --build build/bench --target tramo-cli tramo_window_bench >/dev/null
 cli=$PWD/build/bench/src/tramo-cli
@@ -33,8 +27,6 @@ bash bench/make-site.sh "$work/site"
   echo "</body></html>"
 } >"$work/site/big.html"
 port=$(( 20000 + RANDOM % 20000 ))
-
-source bench/nginx-site.sh
 
 now_ns() { python3 -c 'import time; print(time.monotonic_ns())' 2>/dev/null || date +%s%N; }
 
