@@ -4,6 +4,7 @@
 #include <QMetaObject>
 #include <QThread>
 
+#include <algorithm>
 #include <exception>
 #include <memory>
 
@@ -15,6 +16,8 @@ struct QtUiThread::PendingCall {
   bool running = false;  // guarded by QtUiThread::mutex_
   bool done = false;     // guarded by QtUiThread::mutex_
   std::exception_ptr error;
+  // Its caller alone waits here: finishing one call wakes one thread.
+  std::condition_variable finished;
 };
 
 QtUiThread::QtUiThread(QObject* parent) : QObject(parent) {}
@@ -54,13 +57,13 @@ bool QtUiThread::call(platform::FunctionRef fn) {
           std::lock_guard lock(mutex_);
           pending->done = true;
         }
-        finished_.notify_all();
+        pending->finished.notify_one();
       },
       Qt::QueuedConnection);
   std::unique_lock lock(mutex_);
-  ++waitingCallers_;
-  while (!pending->done && !(shutDown_ && !pending->running)) finished_.wait(lock);
-  --waitingCallers_;
+  waiting_.push_back(pending.get());
+  while (!pending->done && !(shutDown_ && !pending->running)) pending->finished.wait(lock);
+  waiting_.erase(std::find(waiting_.begin(), waiting_.end(), pending.get()));
   if (!pending->done) return false;
   if (pending->error) std::rethrow_exception(pending->error);
   return true;
@@ -85,15 +88,14 @@ void QtUiThread::post(std::function<void()> fn) {
 
 int QtUiThread::WaitingCallers() const {
   std::lock_guard lock(mutex_);
-  return waitingCallers_;
+  return static_cast<int>(waiting_.size());
 }
 
 void QtUiThread::shutdown() {
-  {
-    std::lock_guard lock(mutex_);
-    shutDown_ = true;
-  }
-  finished_.notify_all();
+  // Every waiting caller whose call has not begun gives up now.
+  std::lock_guard lock(mutex_);
+  shutDown_ = true;
+  for (PendingCall* pending : waiting_) pending->finished.notify_one();
 }
 
 }  // namespace tramo::ui

@@ -13,6 +13,7 @@
 
 #include <condition_variable>
 #include <mutex>
+#include <vector>
 
 #include "platform/UiThread.h"
 
@@ -35,9 +36,8 @@ class QtUiThread final : public QObject, public platform::UiThread {
   bool OnGuiThread() const;
 
   mutable std::mutex mutex_;
-  std::condition_variable finished_;
-  bool shutDown_ = false;   // guarded by mutex_
-  int waitingCallers_ = 0;  // guarded by mutex_
+  bool shutDown_ = false;              // guarded by mutex_
+  std::vector<PendingCall*> waiting_;  // calls whose callers wait now; guarded by mutex_
 };
 
 }  // namespace tramo::ui
