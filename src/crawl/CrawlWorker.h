@@ -7,8 +7,8 @@
 // A worker starts idle (created suspended). Woken with a non-empty PageUrl
 // it does one page and suspends itself again; woken with an empty PageUrl its
 // thread ends. PageUrl and StatusLabel are written by the controller only
-// while the worker is idle; Resume orders those writes before the worker's
-// reads.
+// while the worker is idle (Resume orders those writes before the worker's
+// reads), or by the worker itself through TakeNextPage.
 //
 // A worker may instead ask for its next page itself when it finishes one
 // (TakeNextPage), which spares the hand-off through the idle controller.
