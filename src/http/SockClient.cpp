@@ -399,32 +399,23 @@ void TSockClient::StartTls() {
 ssize_t TSockClient::SocketRecv(char* buffer, size_t n, bool peek) {
   if (!tls_) return ::recv(SocketHandle, buffer, n, peek ? MSG_PEEK : 0);
   size_t got = 0;
-  switch (tls_->Read(buffer, n, got, peek)) {
-    case TlsConnection::Want::kNothing:
-      return static_cast<ssize_t>(got);
-    case TlsConnection::Want::kClosed:
-      return 0;
-    case TlsConnection::Want::kRead:
-    case TlsConnection::Want::kWrite:
-      waitEvents_ = POLLIN;
-      errno = EAGAIN;
-      return -1;
-    case TlsConnection::Want::kSocketError:
-      errno = tls_->SocketErrno();
-      return -1;
-    case TlsConnection::Want::kError:
-      break;
-  }
-  throw ESockError(tls_->ErrorText());
+  const TlsConnection::Want want = tls_->Read(buffer, n, got, peek);
+  return AsSocketResult(want, got, true);
 }
 
 ssize_t TSockClient::SocketSend(const char* data, size_t n) {
   if (!tls_) return ::send(SocketHandle, data, n, MSG_NOSIGNAL);
   size_t put = 0;
-  switch (tls_->Write(data, n, put)) {
+  const TlsConnection::Want want = tls_->Write(data, n, put);
+  return AsSocketResult(want, put, false);
+}
+
+ssize_t TSockClient::AsSocketResult(TlsConnection::Want want, size_t moved, bool reading) {
+  switch (want) {
     case TlsConnection::Want::kNothing:
-      return static_cast<ssize_t>(put);
+      return static_cast<ssize_t>(moved);
     case TlsConnection::Want::kClosed:
+      if (reading) return 0;
       errno = EPIPE;
       return -1;
     case TlsConnection::Want::kRead:

@@ -155,9 +155,12 @@ class TSockClient {
   void OpenTunnel();
   void StartTls();
   // recv and send, through TLS when the connection has it. -1 with errno
-  // EAGAIN when the socket must be waited for (waitEvents_ says how).
+  // EAGAIN when the socket must be waited for.
   ssize_t SocketRecv(char* buffer, size_t n, bool peek);
   ssize_t SocketSend(const char* data, size_t n);
+  // A TLS read's or write's outcome as recv or send would give it; a TLS
+  // failure is raised with its text.
+  ssize_t AsSocketResult(TlsConnection::Want want, size_t moved, bool reading);
   // Waits for the socket to be readable, unless TLS holds bytes already.
   Wait WaitReadable();
   // Sends data[0, length) until done or cancelled; `sent` hears of every send call's bytes.
@@ -174,7 +177,6 @@ class TSockClient {
   int wakeFd_ = -1;
   bool destroying_ = false;
   std::unique_ptr<TlsConnection> tls_;
-  short waitEvents_ = POLLIN;
   std::mutex cancelMutex_;   // makes each change of the cancel state one step
   bool cancelHeld_ = false;  // guarded by cancelMutex_
   std::optional<TThreadTimer::Clock::time_point> phaseLimit_;
