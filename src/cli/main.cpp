@@ -178,10 +178,20 @@ int main(int argc, char** argv) {
         platform::ReadFileBytes(options.pageFile, kMaxPageFileBytes, storedPage);
     if (!error.empty()) return BadArguments("cannot read page " + options.pageFile + ": " + error);
   }
+  crawl::Hensu hensu;
+  hensu.MaxLevel = options.pageFile.empty() ? options.level : 1;
+  hensu.TimeOutSec = options.timeout;
+  SetExtensions(hensu, options.extensions);
+  hensu.SameHost = options.sameHost ? 1 : 0;
+  hensu.NoParent = options.noParent ? 1 : 0;
+  hensu.FetchOnce = options.once ? 1 : 0;
+  hensu.HttpsPages = options.https ? 1 : 0;
+  hensu.SetTls({!options.noCheckCertificate, options.caFile});
+  hensu.SetConnection({options.port, options.proxy, options.proxyPort});
+
   // Start's one check of the address: "http://" at its very beginning
   // ("https://" too with --https).
-  if (options.url.rfind("http://", 0) != 0 &&
-      !(options.https && options.url.rfind("https://", 0) == 0)) {
+  if (!hensu.IsPageAddress(options.url)) {
     return BadArguments(options.https
                             ? "http://が有りません: the address must begin with http:// or https://"
                             : "http://が有りません: the address must begin with http://");
@@ -208,17 +218,6 @@ int main(int argc, char** argv) {
     log.reset(std::fopen(options.log.c_str(), "w"));
     if (!log) return OutputError(options.log, std::strerror(errno));
   }
-
-  crawl::Hensu hensu;
-  hensu.MaxLevel = options.pageFile.empty() ? options.level : 1;
-  hensu.TimeOutSec = options.timeout;
-  SetExtensions(hensu, options.extensions);
-  hensu.SameHost = options.sameHost ? 1 : 0;
-  hensu.NoParent = options.noParent ? 1 : 0;
-  hensu.FetchOnce = options.once ? 1 : 0;
-  hensu.HttpsPages = options.https ? 1 : 0;
-  hensu.SetTls({!options.noCheckCertificate, options.caFile});
-  hensu.SetConnection({options.port, options.proxy, options.proxyPort});
 
   crawl::CrawlLists lists;
   platform::LockedUiThread ui;
