@@ -124,12 +124,14 @@ void ThttpDown::FetchPage() {
 }
 
 PageOutcome ThttpDown::FailedOutcome(const std::string& error) const {
-  if (Http.CancelRequested.load()) return PageOutcome::kCancelled;
-  if (error == "Null Remote Address") return PageOutcome::kHostNotFound;
-  if (error == "Connection Failed") return PageOutcome::kRefused;
+  // The time-out ends a phase through the same cancel flag as the user's
+  // Stop: the timer's own mark tells them apart.
   if (Http.TimedOut || error == http::kHostLookupTimedOut || error == "Connection Timed out") {
     return PageOutcome::kTimeOut;
   }
+  if (Http.CancelRequested.load()) return PageOutcome::kCancelled;
+  if (error == "Null Remote Address") return PageOutcome::kHostNotFound;
+  if (error == "Connection Failed") return PageOutcome::kRefused;
   if (error.rfind("Certificate ", 0) == 0) return PageOutcome::kCertificate;
   if (error == "Socket capture aborted" && Http.Body.size() >= http::TSockClient::kMaxCapture) {
     return PageOutcome::kTooLarge;

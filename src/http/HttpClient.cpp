@@ -96,7 +96,51 @@ bool AnnouncesLength(CmdType c) {
   return SendsBody(c) || c == CmdType::cmdLink || c == CmdType::cmdUnlink;
 }
 
+// A Set-Cookie value whose attributes include Secure: never for plain HTTP.
+bool IsSecureCookie(const std::string& cookie) {
+  size_t at = cookie.find(';');
+  while (at != std::string::npos) {
+    size_t begin = at + 1;
+    at = cookie.find(';', begin);
+    size_t end = at == std::string::npos ? cookie.size() : at;
+    while (begin < end && (cookie[begin] == ' ' || cookie[begin] == '\t')) ++begin;
+    while (end > begin && (cookie[end - 1] == ' ' || cookie[end - 1] == '\t')) --end;
+    if (platform::EqualsIgnoringAsciiCase(std::string_view(cookie).substr(begin, end - begin),
+                                          "secure")) {
+      return true;
+    }
+  }
+  return false;
+}
+
+// A value that names its own scheme: a letter, then letters, digits, "+",
+// "-" or ".", and a colon before any "/".
+bool HasScheme(const std::string& value) {
+  if (value.empty() || !platform::IsAsciiAlpha(value[0])) return false;
+  for (size_t i = 1; i < value.size(); ++i) {
+    const char c = value[i];
+    if (c == ':') return true;
+    if (!platform::IsAsciiAlpha(c) && !(c >= '0' && c <= '9') && c != '+' && c != '-' && c != '.')
+      return false;
+  }
+  return false;
+}
+
 }  // namespace
+
+std::string ResolveLocation(const std::string& location, bool secure, const std::string& host,
+                            int port) {
+  if (location.empty() || HasScheme(location)) return location;
+  const char* scheme = secure ? "https:" : "http:";
+  if (location.rfind("//", 0) == 0) return scheme + location;
+  std::string address = scheme;
+  address += "//";
+  address += host;
+  if (port != (secure ? 443 : 80)) address += ":" + std::to_string(port);
+  // A value without a leading "/" joins the server's root, as a bare file name always did.
+  if (location[0] != '/') address += '/';
+  return address + location;
+}
 
 std::string EncodeRequestTarget(const std::string& text) {
   static constexpr char kHex[] = "0123456789ABCDEF";
@@ -263,7 +307,9 @@ void THttpClient::BuildRequestHeader() {
     RequestHeaders.SetHeader("From", HeaderInfo.LocalMailAddress);
   if (!HeaderInfo.Cookie.empty()) {
     RequestHeaders.SetHeader("Cookie", HeaderInfo.Cookie);
-  } else if (!chainCookie_.empty() && platform::EqualsIgnoringAsciiCase(Host, chainCookieHost_)) {
+  } else if (!chainCookie_.empty() && chainCookieSecure_ == Secure && chainCookiePort_ == Port &&
+             platform::EqualsIgnoringAsciiCase(Host, chainCookieHost_) &&
+             (Secure || !IsSecureCookie(chainCookie_))) {
     RequestHeaders.SetHeader("Cookie", chainCookie_);
   }
   if (!HeaderInfo.Referer.empty()) RequestHeaders.SetHeader("Referer", HeaderInfo.Referer);
@@ -388,7 +434,9 @@ void THttpClient::DoRequest() {
       } else if (code > 399) {
         if (OnFailure) OnFailure(CurrentCommand);
       } else if (follow) {
-        URL = Location;
+        // Against the address that answered: an https page's relative
+        // location stays https, on that page's port.
+        URL = ResolveLocation(Location, Secure, Host, Port);
       }
     } catch (...) {
       Disconnect();
@@ -402,12 +450,11 @@ void THttpClient::DoRequest() {
       if (!ReceivedCookie.empty() && !HasControlByte(ReceivedCookie)) {
         chainCookie_ = ReceivedCookie;
         chainCookieHost_ = Host;
+        chainCookiePort_ = Port;
+        chainCookieSecure_ = Secure;
       }
       if (OnRedirect) OnRedirect(handled);
       if (handled) return;
-      if (URL.find('/') == std::string::npos) {
-        URL = (Secure ? "https://" : "http://") + Host + "/" + URL;
-      }
     }
     if (ReplyCode == 401 && OnAuthenticationNeeded) OnAuthenticationNeeded(*this);
     if (!follow) return;

@@ -12,8 +12,9 @@
 // of at most 64 MiB, a header of at most 1,000 lines and 1 MiB that must
 // arrive within one time-out window, and no control byte or space of a URL
 // ever reaches the request line or the Host line. A redirection without a
-// Location is final, and a cookie set by a redirection stays within its
-// chain and its host.
+// Location is final, a Location is resolved against the address that
+// answered (an https chain never falls back to plain text), and a cookie set
+// by a redirection stays within its chain, its scheme, host and port.
 //
 // One request at a time per object, on the calling thread; Abort may come
 // from any thread.
@@ -112,10 +113,19 @@ class THttpClient : public TSockClient {
   void Run(CmdType command, const std::string& url);
   bool locationInResponse_ = false;  // the last response carried a Location line
   // A cookie set by a redirection goes only with the rest of that chain,
-  // and only to the host that set it.
+  // and only to the scheme, host and port that set it.
   std::string chainCookie_;
   std::string chainCookieHost_;
+  int chainCookiePort_ = 0;
+  bool chainCookieSecure_ = false;
 };
+
+// A redirection's Location as an address, resolved against the address that
+// answered (its scheme, host and port): a value with a scheme stands as it
+// is, "//" takes the scheme, and any other value goes to that server, a
+// value without a leading "/" at its root. An empty value stays empty.
+std::string ResolveLocation(const std::string& location, bool secure, const std::string& host,
+                            int port);
 
 // `text` with every control byte, space and DEL written as "%XX".
 std::string EncodeRequestTarget(const std::string& text);

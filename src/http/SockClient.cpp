@@ -264,6 +264,7 @@ void TSockClient::WaitForLookup(HostLookup& lookup) {
 void TSockClient::Connect() {
   ReportStatus(8, "Connecting");
   ClearCancel();
+  TimedOut = false;  // an earlier request's time-out says nothing about this one
   if (IsConnected) throw ESockError("Already connected");
   int tries = 0;
   for (;;) {
@@ -391,6 +392,9 @@ void TSockClient::StartTls() {
     if (WaitSocket(want == TlsConnection::Want::kWrite ? POLLOUT : POLLIN) == Wait::Interrupted) {
       const bool timedOut = TimedOut;
       RequestCloseSocket();
+      // The time-out's abort raised the cancel flag: a time-out is not the
+      // user's cancel, and must not be reported as one.
+      if (timedOut) ClearCancel();
       throw ESockError(timedOut ? "TLS handshake timed out" : "Connection Canceled");
     }
   }
@@ -420,6 +424,7 @@ ssize_t TSockClient::AsSocketResult(TlsConnection::Want want, size_t moved, bool
       return -1;
     case TlsConnection::Want::kRead:
     case TlsConnection::Want::kWrite:
+      tlsWaitEvents_ = want == TlsConnection::Want::kWrite ? POLLOUT : POLLIN;
       errno = EAGAIN;
       return -1;
     case TlsConnection::Want::kSocketError:
@@ -433,7 +438,15 @@ ssize_t TSockClient::AsSocketResult(TlsConnection::Want want, size_t moved, bool
 
 TSockClient::Wait TSockClient::WaitReadable() {
   if (tls_ && tls_->Pending()) return CancelRequested.load() ? Wait::Interrupted : Wait::Ready;
-  return WaitSocket(POLLIN);
+  const short events = tls_ && tlsWaitEvents_ != 0 ? tlsWaitEvents_ : POLLIN;
+  tlsWaitEvents_ = 0;
+  return WaitSocket(events);
+}
+
+TSockClient::Wait TSockClient::WaitWritable() {
+  const short events = tls_ && tlsWaitEvents_ != 0 ? tlsWaitEvents_ : POLLOUT;
+  tlsWaitEvents_ = 0;
+  return WaitSocket(events);
 }
 
 void TSockClient::Disconnect() {
@@ -448,6 +461,7 @@ void TSockClient::RequestCloseSocket() {
     tls_->Close();
     tls_.reset();
   }
+  tlsWaitEvents_ = 0;
   if (SocketHandle < 0) return;
   if (::close(SocketHandle) != 0) {
     RecordErrno(errno);
@@ -489,7 +503,7 @@ void TSockClient::SendBytes(const char* data, size_t length,
     } else if (n == 0) {
       break;
     } else if (errno == EAGAIN || errno == EINTR) {
-      WaitSocket(POLLOUT);
+      WaitWritable();
     } else {
       RecordErrno(errno);
       CheckSocketError(10035);

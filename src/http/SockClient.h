@@ -161,8 +161,11 @@ class TSockClient {
   // A TLS read's or write's outcome as recv or send would give it; a TLS
   // failure is raised with its text.
   ssize_t AsSocketResult(TlsConnection::Want want, size_t moved, bool reading);
-  // Waits for the socket to be readable, unless TLS holds bytes already.
+  // Waits for the socket to be readable, unless TLS holds bytes already or
+  // asked to write first.
   Wait WaitReadable();
+  // Waits before the next send: writable, unless TLS asked to read first.
+  Wait WaitWritable();
   // Sends data[0, length) until done or cancelled; `sent` hears of every send call's bytes.
   void SendBytes(const char* data, size_t length, const std::function<void(size_t)>& sent);
   // The receive loop of both captures: blocks go to `keep` while `wantMore`
@@ -177,6 +180,10 @@ class TSockClient {
   int wakeFd_ = -1;
   bool destroying_ = false;
   std::unique_ptr<TlsConnection> tls_;
+  // What the last TLS read or write that could not go on asked for: a read
+  // may need the socket writable (and a write readable) in the middle of a
+  // session, so each wait is for what OpenSSL asked, not the operation's own.
+  short tlsWaitEvents_ = 0;
   std::mutex cancelMutex_;   // makes each change of the cancel state one step
   bool cancelHeld_ = false;  // guarded by cancelMutex_
   std::optional<TThreadTimer::Clock::time_point> phaseLimit_;

@@ -184,12 +184,23 @@ TlsConnection::TlsConnection(int fd, const std::string& host, int port, const Tl
   SSL_set_bio(ssl_, bio, bio);  // the connection owns it now
   SSL_set_app_data(ssl_, host_.get());
   in_addr address{};
+  bool named = false;
   if (inet_pton(AF_INET, host.c_str(), &address) == 1) {
     // An address is checked against the certificate's addresses; no SNI for it.
-    X509_VERIFY_PARAM_set1_ip_asc(SSL_get0_param(ssl_), host.c_str());
+    named = X509_VERIFY_PARAM_set1_ip_asc(SSL_get0_param(ssl_), host.c_str()) == 1;
   } else {
-    SSL_set_tlsext_host_name(ssl_, host.c_str());
-    SSL_set1_host(ssl_, host.c_str());
+    named = host.find('\0') == std::string::npos &&
+            SSL_set_tlsext_host_name(ssl_, host.c_str()) == 1 &&
+            SSL_set1_host(ssl_, host.c_str()) == 1;
+  }
+  if (!named) {
+    // A name OpenSSL cannot take (too long for SNI, say) must fail the
+    // connection: going on would drop the check of the certificate's name.
+    SSL_free(ssl_);
+    ssl_ = nullptr;
+    ERR_clear_error();
+    error_ = "TLS could not be set up";
+    return;
   }
   Store& store = TheStore();
   std::lock_guard lock(store.mutex);
@@ -214,6 +225,7 @@ TlsConnection::Want TlsConnection::Result(int ret) {
     default:
       break;
   }
+  failed_ = true;  // a fatal error: no goodbye may follow it
   const long verify = SSL_get_verify_result(ssl_);
   if (verify == X509_V_ERR_HOSTNAME_MISMATCH || verify == X509_V_ERR_IP_ADDRESS_MISMATCH) {
     error_ = "Certificate host name mismatch";
@@ -261,6 +273,7 @@ TlsConnection::Want TlsConnection::AfterTransfer(int ret) {
     // The socket itself failed (a reset, say): reported as the socket
     // reports it. Without an errno, the peer just closed.
     if (error == 0) return Want::kClosed;
+    failed_ = true;
     socketErrno_ = error;
     ERR_clear_error();
     return Want::kSocketError;
@@ -275,7 +288,7 @@ bool TlsConnection::Resumed() const { return ssl_ != nullptr && SSL_session_reus
 bool TlsConnection::Pending() const { return ssl_ != nullptr && SSL_pending(ssl_) > 0; }
 
 void TlsConnection::Close() {
-  if (ssl_ != nullptr && SSL_is_init_finished(ssl_)) SSL_shutdown(ssl_);
+  if (ssl_ != nullptr && !failed_ && SSL_is_init_finished(ssl_)) SSL_shutdown(ssl_);
   ERR_clear_error();
 }
 

@@ -61,6 +61,7 @@ class TlsConnection {
       host_;  // the session store's key (server and checking), read by OpenSSL's callback
   std::string error_;
   int socketErrno_ = 0;
+  bool failed_ = false;  // a fatal error happened: OpenSSL forbids SSL_shutdown after one
 };
 
 }  // namespace tramo::http

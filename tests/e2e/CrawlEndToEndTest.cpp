@@ -478,6 +478,47 @@ TEST(CrawlSession, StopEndsRunAfterPagesInFlight) {
   EXPECT_EQ(f.hensu.RunFlag.load(), 0);
 }
 
+// A TLS peer that stalls or a proxy that opens the tunnel and then says
+// nothing runs out the time-out: the page ends "time-out", not "cancelled",
+// which only the user's Stop, Close or Ctrl-C gives.
+TEST(CrawlSession, TlsStallsEndAsTimeOutNotCancelled) {
+  using namespace http::testing;
+  class ReportingView : public CountingView {
+   public:
+    void PageFinished(const crawl::PageReport& report) override { reports.push_back(report); }
+    std::vector<crawl::PageReport> reports;
+  };
+  const Script stalls[] = {
+      {Sleep(30000)},  // silent after the connection
+      {Sleep(100), Send("\x16\x03\x03\x00\x50\x02\x00"), Sleep(30000)},  // a record cut short
+  };
+  for (const Script& stall : stalls) {
+    ScriptedServer server({stall});
+    Front<ReportingView> f;
+    f.hensu.HttpsPages = 1;
+    f.hensu.TimeOutSec = 1;
+    f.ui.call([&] { f.session.Start("https://127.0.0.1:" + std::to_string(server.port()) + "/"); });
+    f.session.WaitForRun();
+    f.ui.call([&] {
+      ASSERT_EQ(f.view.reports.size(), 1u);
+      EXPECT_STREQ(crawl::PageOutcomeName(f.view.reports[0].outcome), "time-out");
+      EXPECT_EQ(f.view.reports[0].error, "TLS handshake timed out");
+    });
+  }
+  ScriptedServer proxy(
+      {{ReadRequest(), Send("HTTP/1.0 200 Connection established\r\n\r\n"), Sleep(30000)}});
+  Front<ReportingView> f;
+  f.hensu.HttpsPages = 1;
+  f.hensu.TimeOutSec = 1;
+  f.hensu.SetConnection({"", "127.0.0.1", std::to_string(proxy.port())});
+  f.ui.call([&] { f.session.Start("https://127.0.0.1:1/"); });
+  f.session.WaitForRun();
+  f.ui.call([&] {
+    ASSERT_EQ(f.view.reports.size(), 1u);
+    EXPECT_STREQ(crawl::PageOutcomeName(f.view.reports[0].outcome), "time-out");
+  });
+}
+
 // An error inside the page analysis must not hold the run: the worker goes idle.
 TEST(CrawlSession, AnalysisErrorLetsTheRunEnd) {
   using namespace http::testing;

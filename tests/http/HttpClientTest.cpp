@@ -209,7 +209,8 @@ TEST(HttpClient, LocationWithoutSlashGoesToCurrentHost) {
   };
   EXPECT_THROW(r.http.Get(server.base() + "/a.html"), std::runtime_error);
   ASSERT_EQ(urls.size(), 2u);
-  EXPECT_EQ(urls[1], "http://127.0.0.1/next.html");
+  // At the server's root, on the port that answered (not port 80).
+  EXPECT_EQ(urls[1], server.base() + "/next.html");
 }
 
 TEST(HttpClient, RedirectHandledStopsTheRequest) {

@@ -3,10 +3,13 @@
 // a certificate authority made by the test.
 
 #include <gtest/gtest.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include "http/HttpClient.h"
 #include "http/ScriptedServer.h"
 #include "http/SockClient.h"
+#include "http/TlsConnection.h"
 #include "support/ExternalServer.h"
 #include "support/TestCertificates.h"
 #include "support/TlsServer.h"
@@ -261,6 +264,130 @@ TEST(Tls, HostileHandshakesFail) {
     const std::string error = ConnectError(client);
     EXPECT_EQ(error, "TLS handshake failed");
     EXPECT_FALSE(client.TimedOut);
+  }
+}
+
+// An https page's redirection stays on TLS, at that page's port, whatever
+// form its Location takes, and the cookie it sets (Secure among its
+// attributes) goes only back to that server over TLS: a plain server never
+// hears from the chain, and the TLS server never receives plain text.
+TEST(Tls, RedirectionsFromHttpsStayOnTls) {
+  using namespace http::testing;
+  tramo::testing::TestCertificates certificates;
+  ScriptedServer plain({Reply("HTTP/1.0 200 OK\r\n\r\nplain body")});
+  struct Case {
+    std::string location;  // "PORT" stands for the TLS server's port
+    std::string target;    // what the second request asks for
+  };
+  const Case cases[] = {
+      {"/next.html", "/next.html"},
+      {"next.html", "/next.html"},
+      {"sub/next.html", "/sub/next.html"},
+      {"//127.0.0.1:PORT/other.html", "/other.html"},
+      {"https://127.0.0.1:PORT/abs.html", "/abs.html"},
+  };
+  for (const Case& c : cases) {
+    // Absolute and "//" values name this second server.
+    tramo::testing::TlsServer server(
+        certificates.certificateFile(), certificates.keyFile(),
+        std::vector<std::string>{"HTTP/1.0 200 OK\r\n\r\nsecure body"});
+    std::string location = c.location;
+    if (const size_t at = location.find("PORT"); at != std::string::npos)
+      location.replace(at, 4, std::to_string(server.port()));
+    tramo::testing::TlsServer redirecting(
+        certificates.certificateFile(), certificates.keyFile(),
+        std::vector<std::string>{"HTTP/1.0 302 Found\r\nSet-Cookie: SID=secret; Secure\r\n"
+                                 "Location: " +
+                                     location + "\r\n\r\n",
+                                 "HTTP/1.0 200 OK\r\n\r\nsecure body"});
+    // Relative values are resolved against the redirecting server itself.
+    const bool sameServer = c.location.find("PORT") == std::string::npos;
+    tramo::testing::TlsServer& second = sameServer ? redirecting : server;
+    THttpClient http;
+    AllowHttps(http, certificates.caFile());
+    http.Get(redirecting.base() + "/start.html");
+    EXPECT_EQ(http.ReplyCode, 200) << c.location;
+    EXPECT_EQ(http.Body, "secure body") << c.location;
+    EXPECT_EQ(redirecting.failedHandshakes(), 0) << c.location << ": plain text to a TLS port";
+    const std::vector<std::string> requests = second.requests();
+    ASSERT_EQ(requests.size(), sameServer ? 2u : 1u) << c.location;
+    const std::string& request = requests.back();
+    EXPECT_EQ(request.rfind("GET " + c.target + " HTTP/1.0\r\n", 0), 0u) << request;
+    // The cookie goes back only to the server (scheme, host and port) that set it.
+    EXPECT_EQ(request.find("Cookie: SID=secret; Secure\r\n") != std::string::npos, sameServer)
+        << request;
+  }
+  // Absolute https to http: followed, but the https cookie stays behind.
+  tramo::testing::TlsServer toPlain(
+      certificates.certificateFile(), certificates.keyFile(),
+      std::vector<std::string>{
+          "HTTP/1.0 302 Found\r\nSet-Cookie: SID=secret; Secure\r\nLocation: " + plain.base() +
+          "/p.html\r\n\r\n"});
+  THttpClient http;
+  AllowHttps(http, certificates.caFile());
+  http.Get(toPlain.base() + "/start.html");
+  EXPECT_EQ(http.Body, "plain body");
+  ASSERT_EQ(plain.requests().size(), 1u);
+  EXPECT_EQ(plain.requests()[0].find("Cookie:"), std::string::npos) << plain.requests()[0];
+}
+
+// A cookie set over plain HTTP with Secure among its attributes is never
+// sent back over plain HTTP; one without it is, as ever.
+TEST(Tls, SecureCookieNeverGoesOverPlainHttp) {
+  using namespace http::testing;
+  for (const char* attributes : {"; Secure", "; path=/; secure ", ""}) {
+    ScriptedServer server({Reply(std::string("HTTP/1.0 302 Found\r\nSet-Cookie: SID=s") +
+                                 attributes + "\r\nLocation: /next.html\r\n\r\n"),
+                           Reply("HTTP/1.0 200 OK\r\n\r\nnext")});
+    THttpClient http;
+    http.TimeOut = 5000;
+    http.Get(server.base() + "/start.html");
+    ASSERT_EQ(server.requests().size(), 2u);
+    EXPECT_EQ(server.requests()[1].find("Cookie: SID=s") != std::string::npos, *attributes == 0)
+        << attributes << "\n"
+        << server.requests()[1];
+  }
+}
+
+TEST(Tls, LocationResolvesAgainstTheAnsweringAddress) {
+  struct Case {
+    std::string location;
+    bool secure;
+    int port;
+    std::string address;
+  };
+  const Case cases[] = {
+      {"/a.html", true, 443, "https://h/a.html"},
+      {"/a.html", true, 8443, "https://h:8443/a.html"},
+      {"a.html", false, 8080, "http://h:8080/a.html"},
+      {"//x:1/y", true, 8443, "https://x:1/y"},
+      {"//x/y", false, 80, "http://x/y"},
+      {"http://x/y", true, 443, "http://x/y"},
+      {"HTTPS://x/y", false, 80, "HTTPS://x/y"},
+      {"ftp://x/y", false, 80, "ftp://x/y"},
+      {"", true, 443, ""},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(ResolveLocation(c.location, c.secure, "h", c.port), c.address) << c.location;
+  }
+}
+
+// A server name OpenSSL refuses (longer than SNI allows, or with a NUL) fails
+// the connection before a byte is sent: it must never go on without the
+// check of the certificate's name.
+TEST(Tls, NameOpenSslRefusesFailsTheConnection) {
+  for (const std::string& host : {std::string(300, 'a') + ".example", std::string("a\0b", 3)}) {
+    int fds[2];
+    ASSERT_EQ(::socketpair(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK, 0, fds), 0);
+    {
+      TlsConnection tls(fds[0], host, 443, TlsSettings{});
+      EXPECT_EQ(tls.Handshake(), TlsConnection::Want::kError);
+      EXPECT_EQ(tls.ErrorText(), "TLS could not be set up");
+      char byte;
+      EXPECT_EQ(::recv(fds[1], &byte, 1, MSG_DONTWAIT), -1) << "a hello was sent";
+    }
+    ::close(fds[0]);
+    ::close(fds[1]);
   }
 }
 

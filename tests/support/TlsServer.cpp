@@ -11,13 +11,18 @@
 #include <sys/time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <stdexcept>
 
 namespace tramo::testing {
 
 TlsServer::TlsServer(const std::string& certificateFile, const std::string& keyFile,
                      std::string reply, End end)
-    : reply_(std::move(reply)), end_(end) {
+    : TlsServer(certificateFile, keyFile, std::vector<std::string>{std::move(reply)}, end) {}
+
+TlsServer::TlsServer(const std::string& certificateFile, const std::string& keyFile,
+                     std::vector<std::string> replies, End end)
+    : replies_(std::move(replies)), end_(end) {
   SSL_CTX* ctx = SSL_CTX_new(TLS_server_method());
   if (ctx == nullptr || SSL_CTX_use_certificate_chain_file(ctx, certificateFile.c_str()) != 1 ||
       SSL_CTX_use_PrivateKey_file(ctx, keyFile.c_str(), SSL_FILETYPE_PEM) != 1) {
@@ -49,6 +54,16 @@ TlsServer::~TlsServer() {
   SSL_CTX_free(static_cast<SSL_CTX*>(ctx_));
 }
 
+std::vector<std::string> TlsServer::requests() {
+  std::lock_guard lock(mutex_);
+  return requests_;
+}
+
+int TlsServer::failedHandshakes() {
+  std::lock_guard lock(mutex_);
+  return failedHandshakes_;
+}
+
 void TlsServer::Serve() {
   for (;;) {
     pollfd fds[2] = {{listenFd_, POLLIN, 0}, {stopFd_, POLLIN, 0}};
@@ -74,8 +89,18 @@ void TlsServer::ServeOne(int fd) {
       if (n <= 0) break;
       request.append(buffer, static_cast<size_t>(n));
     }
-    SSL_write(ssl, reply_.data(), static_cast<int>(reply_.size()));
+    std::string reply;
+    {
+      std::lock_guard lock(mutex_);
+      requests_.push_back(request);
+      reply = replies_.empty() ? std::string()
+                               : replies_[std::min(requests_.size(), replies_.size()) - 1];
+    }
+    SSL_write(ssl, reply.data(), static_cast<int>(reply.size()));
     if (end_ == End::kCloseNotify) SSL_shutdown(ssl);
+  } else {
+    std::lock_guard lock(mutex_);
+    ++failedHandshakes_;
   }
   if (end_ == End::kReset) {
     linger reset{1, 0};
