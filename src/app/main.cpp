@@ -2,6 +2,7 @@
 // tramo: the window. Without a display it says so and runs tramo-cli with
 // the same arguments.
 
+#include <signal.h>
 #include <unistd.h>
 
 #include <QApplication>
@@ -48,6 +49,9 @@ int main(int argc, char** argv) {
     std::perror("tramo: cannot start tramo-cli");
     return 1;
   }
+  // A file-size limit makes a save fail with a message, keeping the old
+  // file, instead of killing the window with half of one.
+  ::signal(SIGXFSZ, SIG_IGN);
   QApplication app(argc, argv);
   // The display name would be appended to every window caption; the
   // application title titles the program's own simple message boxes instead.

@@ -4,7 +4,6 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
-#include <sys/signalfd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -19,6 +18,7 @@
 
 #include "cli/CliOptions.h"
 #include "cli/CliView.h"
+#include "cli/SignalWatch.h"
 #include "crawl/CrawlContext.h"
 #include "crawl/CrawlSession.h"
 #include "crawl/Hensu.h"
@@ -127,14 +127,11 @@ void SetExtensions(crawl::Hensu& hensu, const std::vector<std::string>& words) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  // A closed pipe is an output error to report, not a reason to die.
+  // A closed pipe and a file-size limit are output errors to report, not
+  // reasons to die with half a file.
   ::signal(SIGPIPE, SIG_IGN);
-  // Signals are taken by the main thread's poll; every thread inherits the mask.
-  sigset_t signals;
-  sigemptyset(&signals);
-  for (const int signal : {SIGINT, SIGTERM, SIGHUP}) sigaddset(&signals, signal);
-  pthread_sigmask(SIG_BLOCK, &signals, nullptr);
-  const int signalFd = signalfd(-1, &signals, SFD_CLOEXEC);
+  ::signal(SIGXFSZ, SIG_IGN);
+  cli::SignalWatch signalWatch(kInterrupted);
 
   cli::CliOptions options;
   const std::string problem =
@@ -229,27 +226,29 @@ int main(int argc, char** argv) {
   crawl::CrawlContext ctx{hensu, lists, ui, view};
   crawl::CrawlSession session(ctx);
   const auto started = std::chrono::steady_clock::now();
+  signalWatch.SetCrawling(true);
   ui.call([&] {
     for (const std::string& entry : forbidden) lists.ListBox2.Add(entry);
     session.Start(options.url, options.pageFile.empty() ? nullptr : &storedPage);
   });
 
   bool ended = false;
-  bool interrupted = false;
   while (!ended) {
-    pollfd fds[2] = {{view.endedFd(), POLLIN, 0}, {signalFd, POLLIN, 0}};
+    pollfd fds[2] = {{view.endedFd(), POLLIN, 0}, {signalWatch.fd(), POLLIN, 0}};
     if (::poll(fds, 2, -1) < 0 && errno != EINTR) break;
     if (fds[1].revents != 0) {
-      signalfd_siginfo info{};
-      (void)!::read(signalFd, &info, sizeof info);
+      signalWatch.Acknowledge();
       // Stop at once: no further page, and the pages in flight are cut short.
-      interrupted = true;
       ui.call([&] { session.RequestStop(); });
       session.CancelFetches();
     }
     ended = fds[0].revents != 0;
   }
   session.WaitForRun();
+  // From here a signal ends the program at once: what was collected is
+  // written unless the user asks again, say because a FIFO blocks.
+  signalWatch.SetCrawling(false);
+  const bool interrupted = signalWatch.Interrupted();
   const double seconds =
       std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
 

@@ -8,12 +8,24 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <mutex>
+#include <set>
 
 #include "platform/ScopeGuard.h"
 
 namespace tramo::platform {
 
 namespace {
+
+// The temporary files of the saves in progress, for RemoveTemporaryFiles.
+std::mutex& PendingMutex() {
+  static std::mutex mutex;
+  return mutex;
+}
+std::set<std::string>& Pending() {  // guarded by PendingMutex()
+  static std::set<std::string> names;
+  return names;
+}
 
 std::string ErrorText(int error) { return std::strerror(error); }
 
@@ -87,11 +99,19 @@ std::string WriteFileAtomically(const std::string& requested, const std::string&
                                                         : path.substr(0, slash);
   // A short name of its own, so a target at the longest file name still works.
   std::string temporary = folder + "/.tramo-XXXXXX";
-  const int fd = ::mkostemp(temporary.data(), O_CLOEXEC);
-  if (fd < 0) return ErrorText(errno);
+  int fd = -1;
+  {
+    // Made and recorded in one step, so a program ending at once finds it.
+    std::lock_guard lock(PendingMutex());
+    fd = ::mkostemp(temporary.data(), O_CLOEXEC);
+    if (fd < 0) return ErrorText(errno);
+    Pending().insert(temporary);
+  }
   bool keep = false;
   ScopeGuard removeTemporary([&] {
+    std::lock_guard lock(PendingMutex());
     if (!keep) ::unlink(temporary.c_str());
+    Pending().erase(temporary);
   });
 
   mode_t mode = existing.st_mode & 07777;
@@ -104,11 +124,26 @@ std::string WriteFileAtomically(const std::string& requested, const std::string&
   if (error == 0 && ::fchmod(fd, mode) != 0) error = errno;
   if (error == 0 && ::fsync(fd) != 0) error = errno;
   if (::close(fd) != 0 && error == 0) error = errno;
-  if (error == 0 && std::rename(temporary.c_str(), path.c_str()) != 0) error = errno;
+  if (error == 0) {
+    // Under the lock: a program ending at once removes the temporary file
+    // either before the rename or not at all.
+    std::lock_guard lock(PendingMutex());
+    if (std::rename(temporary.c_str(), path.c_str()) != 0) {
+      error = errno;
+    } else {
+      Pending().erase(temporary);
+      keep = true;
+    }
+  }
   if (error != 0) return ErrorText(error);
-  keep = true;
   SyncFolder(folder);
   return {};
+}
+
+void ExitRemovingTemporaryFiles(int status) {
+  PendingMutex().lock();  // held to the end: no save starts or renames after this
+  for (const std::string& name : Pending()) ::unlink(name.c_str());
+  ::_exit(status);
 }
 
 }  // namespace tramo::platform

@@ -16,4 +16,10 @@ namespace tramo::platform {
 // Returns an empty string on success, else what went wrong (strerror text).
 std::string WriteFileAtomically(const std::string& path, const std::string& bytes);
 
+// Ends the program at once with `status` (no clean-up of its own), after
+// removing the temporary files of saves still in progress on other threads:
+// for a program that must end in the middle of one. No save can begin or
+// finish in between.
+[[noreturn]] void ExitRemovingTemporaryFiles(int status);
+
 }  // namespace tramo::platform

@@ -2,14 +2,21 @@
 // Whole crawls: tramo-cli against nginx and tinyproxy started here on
 // 127.0.0.1, and the core's Stop against a scripted slow server.
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
+#include <filesystem>
 #include <fstream>
 #include <map>
+#include <mutex>
 #include <thread>
 
 #include "crawl/CrawlSession.h"
@@ -190,6 +197,111 @@ TEST(CliCrawl, InterruptEndsPromptlyAndStillWrites) {
   EXPECT_EQ(r.exitCode, 4) << r.err;
   EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
   EXPECT_TRUE(std::ifstream(out.path() + "/waiting.txt").good());
+}
+
+// The main thread of `pid` waits in the system call `number` (as
+// /proc/PID/syscall shows it); false once the process has gone.
+bool WaitsInSyscall(pid_t pid, long number) {
+  std::ifstream in("/proc/" + std::to_string(pid) + "/syscall");
+  long current = -1;
+  return static_cast<bool>(in >> current) && current == number;
+}
+
+// Ctrl-C, SIGTERM and SIGHUP end tramo-cli at any moment with status 4, also
+// while a local file blocks it (a FIFO that nobody writes or reads), before
+// the crawl and after it, and leave no temporary file behind.
+TEST(CliCrawl, SignalsEndTheProgramWhileAFileBlocks) {
+  http::testing::ScriptedServer site(
+      {http::testing::Reply("HTTP/1.0 200 OK\r\n\r\n<img src=a.jpg>")});
+  struct Case {
+    const char* name;
+    int signal;
+    std::function<Lines(const std::string& fifo)> args;
+  };
+  const Case cases[] = {
+      {"forbid file", SIGINT,
+       [&](const std::string& f) {
+         return Lines{"-f", f, site.base() + "/"};
+       }},
+      {"page file", SIGTERM,
+       [&](const std::string& f) {
+         return Lines{"--page", f, "--page-url", "http://h/"};
+       }},
+      {"CA file", SIGHUP,
+       [&](const std::string& f) {
+         return Lines{"--https", "--ca-file", f, site.base() + "/"};
+       }},
+      {"log file", SIGINT,
+       [&](const std::string& f) {
+         return Lines{"-q", "--log", f, site.base() + "/"};
+       }},
+      {"output after the crawl", SIGINT,
+       [&](const std::string& f) {
+         return Lines{"-q", "-o", f, site.base() + "/"};
+       }},
+  };
+  for (const Case& c : cases) {
+    TempDir dir;
+    const std::string fifo = dir.path() + "/fifo";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    std::mutex mutex;
+    std::condition_variable changed;
+    bool done = false;
+    bool rescued = false;
+    std::thread signaller;
+    const ProgramResult r = Cli(c.args(fifo), [&](pid_t pid) {
+      signaller = std::thread([&, pid] {
+        // Until it waits in the FIFO's open, then the signal.
+        while (!WaitsInSyscall(pid, SYS_openat)) {
+          std::unique_lock lock(mutex);
+          if (changed.wait_for(lock, std::chrono::milliseconds(5), [&] { return done; })) return;
+        }
+        ::kill(pid, c.signal);
+        std::unique_lock lock(mutex);
+        if (!changed.wait_for(lock, std::chrono::seconds(5), [&] { return done; })) {
+          // Still blocked: free it, so the test fails instead of hanging.
+          rescued = true;
+          ::close(::open(fifo.c_str(), O_RDWR | O_NONBLOCK));
+          ::kill(pid, SIGKILL);
+        }
+      });
+    });
+    {
+      std::lock_guard lock(mutex);
+      done = true;
+    }
+    changed.notify_all();
+    signaller.join();
+    EXPECT_FALSE(rescued) << c.name << ": the signal did not end it";
+    EXPECT_EQ(r.exitCode, 4) << c.name << ": " << r.err;
+    for (const auto& entry : std::filesystem::directory_iterator(dir.path()))
+      EXPECT_EQ(entry.path().filename(), "fifo") << c.name;
+  }
+}
+
+// Under a file-size limit a list that does not fit is an output error (status
+// 1, a message), not death by SIGXFSZ: the old file stays, no temporary file is left.
+TEST(CliCrawl, FileSizeLimitIsAnOutputError) {
+  const std::string prlimit = testing::FindProgram("prlimit");
+  ASSERT_FALSE(prlimit.empty()) << "prlimit (util-linux) is needed";
+  std::string page = "HTTP/1.0 200 OK\r\n\r\n";
+  for (int i = 0; i < 200; ++i) page += "<img src=image" + std::to_string(i) + ".jpg>";
+  http::testing::ScriptedServer site({http::testing::Reply(page)});
+  TempDir dir;
+  dir.Write("list.txt", "old\n");
+  const ProgramResult r = RunProgram({prlimit, "--fsize=1000", TRAMO_CLI_PATH, "-q", "-o",
+                                      dir.path() + "/list.txt", site.base() + "/"});
+  EXPECT_EQ(r.exitCode, 1) << r.err;
+  EXPECT_NE(r.err.find("cannot write " + dir.path() + "/list.txt: File too large"),
+            std::string::npos)
+      << r.err;
+  EXPECT_EQ(ReadFile(dir.path() + "/list.txt"), "old\n");
+  int files = 0;
+  for (const auto& entry : std::filesystem::directory_iterator(dir.path())) {
+    (void)entry;
+    ++files;
+  }
+  EXPECT_EQ(files, 1);
 }
 
 struct BadArgs {
