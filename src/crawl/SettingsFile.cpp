@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
 #include <optional>
 
@@ -37,6 +38,58 @@ std::string ParentOf(const std::string& path) {
 
 std::optional<int> LineInteger(const std::string& line) { return platform::ParseInt32(line); }
 
+// A read that failed because there is no file there: nothing to lose.
+bool IsMissing(const std::string& error) {
+  return error == std::strerror(ENOENT) || error == std::strerror(ENOTDIR);
+}
+
+// Why a settings file whose values are not numbers where numbers belong was refused.
+constexpr char kMalformedSettings[] = "the values are not as this program writes them";
+
+void AppendUtf8(std::string& out, uint32_t code) {
+  if (code < 0x80) {
+    out += static_cast<char>(code);
+  } else if (code < 0x800) {
+    out += static_cast<char>(0xC0 | (code >> 6));
+    out += static_cast<char>(0x80 | (code & 0x3F));
+  } else if (code < 0x10000) {
+    out += static_cast<char>(0xE0 | (code >> 12));
+    out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (code & 0x3F));
+  } else {
+    out += static_cast<char>(0xF0 | (code >> 18));
+    out += static_cast<char>(0x80 | ((code >> 12) & 0x3F));
+    out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (code & 0x3F));
+  }
+}
+
+// UTF-16 (little- or big-endian, without its byte-order mark) as UTF-8; a
+// lone surrogate or an odd last byte becomes U+FFFD.
+std::string Utf16ToUtf8(std::string_view bytes, bool bigEndian) {
+  const auto unit = [&](size_t i) -> uint32_t {
+    const auto first = static_cast<unsigned char>(bytes[i]);
+    const auto second = static_cast<unsigned char>(bytes[i + 1]);
+    return bigEndian ? (first << 8 | second) : (second << 8 | first);
+  };
+  std::string out;
+  out.reserve(bytes.size());
+  size_t i = 0;
+  for (; i + 1 < bytes.size(); i += 2) {
+    uint32_t code = unit(i);
+    if (code >= 0xD800 && code <= 0xDBFF && i + 3 < bytes.size() && unit(i + 2) >= 0xDC00 &&
+        unit(i + 2) <= 0xDFFF) {
+      code = 0x10000 + ((code - 0xD800) << 10) + (unit(i + 2) - 0xDC00);
+      i += 2;
+    } else if (code >= 0xD800 && code <= 0xDFFF) {
+      code = 0xFFFD;
+    }
+    AppendUtf8(out, code);
+  }
+  if (i < bytes.size()) AppendUtf8(out, 0xFFFD);
+  return out;
+}
+
 bool HexDigit(char c, int& value) {
   if (c >= '0' && c <= '9')
     value = c - '0';
@@ -47,19 +100,6 @@ bool HexDigit(char c, int& value) {
   else
     return false;
   return true;
-}
-
-void AppendUtf8(std::string& out, unsigned code) {
-  if (code < 0x80) {
-    out += static_cast<char>(code);
-  } else if (code < 0x800) {
-    out += static_cast<char>(0xC0 | (code >> 6));
-    out += static_cast<char>(0x80 | (code & 0x3F));
-  } else {
-    out += static_cast<char>(0xE0 | (code >> 12));
-    out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (code & 0x3F));
-  }
 }
 
 // The plain text of a rich-text document: paragraphs end at \par, \'hh
@@ -215,13 +255,17 @@ std::vector<std::string> SettingsParagraphs(std::string_view bytes) {
   return SplitListText(bytes);
 }
 
-void LoadSettings(Hensu& hensu) {
+std::string LoadSettings(Hensu& hensu) {
   std::string bytes;
-  if (!platform::ReadFileBytes(SettingsFilePath(hensu.SystemDir), kMaxSettingsBytes, bytes)
-           .empty()) {
+  const std::string path = SettingsFilePath(hensu.SystemDir);
+  if (std::string error = platform::ReadFileBytes(path, kMaxSettingsBytes, bytes); !error.empty()) {
     hensu.SetDefaults();
-    return;
+    return IsMissing(error) ? std::string() : error;
   }
+  const auto refused = [&hensu] {
+    hensu.SetDefaults();
+    return std::string(kMalformedSettings);
+  };
   std::vector<std::string> lines = SettingsParagraphs(bytes);
   lines.resize(13);  // a line the file lacks reads as empty
   // The options come after the specified lines: a file without them, or
@@ -232,18 +276,18 @@ void LoadSettings(Hensu& hensu) {
   int flags[6];
   for (size_t i = 0; i < 6; ++i) {
     const std::optional<int> value = LineInteger(lines[i]);
-    if (!value) return hensu.SetDefaults();
+    if (!value) return refused();
     flags[i] = *value;
   }
   const std::optional<int> timeOut = LineInteger(lines[6]);
-  if (!timeOut) return hensu.SetDefaults();
+  if (!timeOut) return refused();
   hensu.TimeOutSec = *timeOut;
   const std::optional<int> level = LineInteger(lines[7]);
-  if (!level) return hensu.SetDefaults();
+  if (!level) return refused();
   hensu.MaxLevel = *level;
   hensu.SetConnection({lines[8], lines[9], lines[10]});
   const std::optional<int> wmv = LineInteger(lines[11]);
-  if (!wmv) return hensu.SetDefaults();
+  if (!wmv) return refused();
   const auto set = [](int value) -> uint8_t { return value != 0 ? 1 : 0; };
   hensu.ExtAll = set(flags[0]);
   hensu.ExtSound = set(flags[1]);
@@ -252,6 +296,7 @@ void LoadSettings(Hensu& hensu) {
   hensu.ExtGifBmpPdf = set(flags[4]);
   hensu.ExtJpgPng = set(flags[5]);
   hensu.ExtWmv = set(*wmv);
+  return {};
 }
 
 std::vector<std::string> SettingsValues(const Hensu& hensu) {
@@ -281,10 +326,37 @@ std::string SaveSettings(const Hensu& hensu) {
                                        RichTextDocument(SettingsValues(hensu)));
 }
 
-bool LoadForbiddenList(const std::string& systemDir, std::vector<std::string>& entries) {
-  if (ReadListFile(ForbiddenListPath(systemDir), entries).empty()) return true;
+std::vector<std::string> ForbiddenListEntries(std::string_view bytes) {
+  std::string decoded;
+  if (bytes.size() >= 2 &&
+      ((bytes[0] == '\xFF' && bytes[1] == '\xFE') || (bytes[0] == '\xFE' && bytes[1] == '\xFF'))) {
+    decoded = Utf16ToUtf8(bytes.substr(2), bytes[0] == '\xFE');
+    bytes = decoded;
+  }
+  std::vector<std::string> entries;
+  size_t start = 0;
+  while (start < bytes.size()) {
+    size_t end = bytes.find_first_of("\r\n", start);
+    if (end == std::string_view::npos) end = bytes.size();
+    std::string_view line = bytes.substr(start, end - start);
+    // A stray NUL ends its line: the lines after it are still entries.
+    if (const size_t nul = line.find('\0'); nul != std::string_view::npos)
+      line = line.substr(0, nul);
+    entries.emplace_back(line);
+    if (end == bytes.size()) break;
+    start = end + (bytes[end] == '\r' && end + 1 < bytes.size() && bytes[end + 1] == '\n' ? 2 : 1);
+  }
+  return entries;
+}
+
+std::string LoadForbiddenList(const std::string& systemDir, std::vector<std::string>& entries) {
   entries.clear();
-  return false;
+  const std::string path = ForbiddenListPath(systemDir);
+  std::string bytes;
+  if (std::string error = platform::ReadFileBytes(path, kMaxListFileBytes, bytes); !error.empty())
+    return IsMissing(error) ? std::string() : error;
+  entries = ForbiddenListEntries(bytes);
+  return {};
 }
 
 std::string SaveForbiddenList(const std::string& systemDir,

@@ -32,15 +32,23 @@ std::string RichTextDocument(const std::vector<std::string>& paragraphs);
 std::vector<std::string> SettingsParagraphs(std::string_view bytes);
 
 // Reads the settings file into `hensu`. A missing, short or malformed file
-// restores the defaults (the connection texts keep what was read); never fails.
-void LoadSettings(Hensu& hensu);
+// restores the defaults (the connection texts keep what was read). Returns
+// why a file that exists was refused ("" when it was read, or is missing),
+// so the user can be told before the defaults replace it.
+std::string LoadSettings(Hensu& hensu);
 // The values of the file, from the shared state.
 std::vector<std::string> SettingsValues(const Hensu& hensu);
 // Writes the settings file, creating its folder; returns what went wrong, or "".
 std::string SaveSettings(const Hensu& hensu);
 
-// Reads UnLink.ini; false (and `entries` emptied) when it cannot be read.
-bool LoadForbiddenList(const std::string& systemDir, std::vector<std::string>& entries);
+// The entries of a forbidden-list file's bytes: lines as in list files, but
+// a NUL ends only its own line, and UTF-16 text with a byte-order mark is
+// read as such (the entries become UTF-8, as the program writes them).
+std::vector<std::string> ForbiddenListEntries(std::string_view bytes);
+// Reads UnLink.ini. Returns "" when it was read, or is missing (no entries);
+// else why it could not be read whole, with `entries` emptied: the file must
+// then not be written over before the user has been told.
+std::string LoadForbiddenList(const std::string& systemDir, std::vector<std::string>& entries);
 // Writes UnLink.ini, creating its folder; returns what went wrong, or "".
 std::string SaveForbiddenList(const std::string& systemDir,
                               const std::vector<std::string>& entries);

@@ -14,8 +14,8 @@ std::string SystemDirectory() {
     const char* home = std::getenv("HOME");
     dir = std::string(home != nullptr ? home : "") + "/.config";
   }
+  // At any length: a path cut short would put the files in another folder.
   dir += "/tramo/system";
-  if (dir.size() > 256) dir.resize(256);
   return dir;
 }
 

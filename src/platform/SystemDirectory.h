@@ -9,8 +9,7 @@
 
 namespace tramo::platform {
 
-// $XDG_CONFIG_HOME/tramo/system, or ~/.config/tramo/system, taken up to 256
-// bytes as a 257-byte buffer would.
+// $XDG_CONFIG_HOME/tramo/system, or ~/.config/tramo/system, at any length.
 std::string SystemDirectory();
 
 }  // namespace tramo::platform

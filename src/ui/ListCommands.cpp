@@ -230,6 +230,7 @@ void TFormCrt::N8Click() {
 // ---- forbidden list ----
 
 void TFormCrt::SaveForbiddenList() {
+  if (forbiddenFileKept_) return;
   if (!crawl::SaveForbiddenList(hensu_.SystemDir, lists_.ListBox2.Lines()).empty()) {
     ShowMessage(this,
                 texts::kCannotCreateFile.arg(FromBytes(crawl::ForbiddenListPath(hensu_.SystemDir))),
@@ -240,11 +241,13 @@ void TFormCrt::SaveForbiddenList() {
 void TFormCrt::Paste2Click() {
   for (std::string& line : ClipboardLines()) lists_.ListBox2.Add(std::move(line));
   lists_.ListBox2.Refresh();
+  forbiddenFileKept_ = false;  // told at the start, the user has now chosen the list
   SaveForbiddenList();
 }
 
 void TFormCrt::Delete4Click() {
   DeleteSelected(ListBox2);
+  forbiddenFileKept_ = false;
   SaveForbiddenList();
 }
 

@@ -311,10 +311,24 @@ void TFormCrt::Highlight(ClickLabel* label, bool on) {
 void TFormCrt::FormCreate() {
   hensu_.FilterBusy = 0;
   hensu_.SetDefaults();
-  crawl::LoadSettings(hensu_);
+  // A file that exists but is refused is named, with the reason, before the
+  // defaults (or an empty list) could replace it.
+  if (const std::string problem = crawl::LoadSettings(hensu_); !problem.empty()) {
+    ShowMessage(this,
+                texts::kSettingsRefused.arg(FromBytes(crawl::SettingsFilePath(hensu_.SystemDir)),
+                                            FromBytes(problem)),
+                texts::kApplicationTitle);
+  }
   ShowSettings();
   std::vector<std::string> entries;
-  crawl::LoadForbiddenList(hensu_.SystemDir, entries);
+  if (const std::string problem = crawl::LoadForbiddenList(hensu_.SystemDir, entries);
+      !problem.empty()) {
+    forbiddenFileKept_ = true;
+    ShowMessage(this,
+                texts::kForbiddenListRefused.arg(
+                    FromBytes(crawl::ForbiddenListPath(hensu_.SystemDir)), FromBytes(problem)),
+                texts::kApplicationTitle);
+  }
   lists_.ListBox2.Clear();
   for (std::string& entry : entries) lists_.ListBox2.Add(std::move(entry));
   PageControl1->setCurrentIndex(0);

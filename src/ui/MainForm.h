@@ -180,6 +180,9 @@ class TFormCrt final : public QWidget, public crawl::CrawlView {
   int certificateRefusals_ = 0;
   crawl::PageReport firstRefusal_;
   bool closing_ = false;
+  // The forbidden-list file exists but could not be read whole: it is not
+  // written over (by a close or a save) until the user, told so, changes the list.
+  bool forbiddenFileKept_ = false;
   QTimer* displayTimer_ = nullptr;
   QTimer* listPaintTimer_ = nullptr;
   std::vector<std::pair<QLabel*, QString>> shownTexts_;  // pending, applied by displayTimer_

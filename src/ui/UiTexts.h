@@ -43,6 +43,12 @@ inline const QString kCannotOpenFile = QStringLiteral("ファイル %1 は開け
 inline const QString kNoData = QStringLiteral("データがありません");
 inline const QString kCannotEditDuringCrawl = QStringLiteral("解析中は編集できません");
 inline const QString kSearchDeleteRunning = QStringLiteral("検索削除中");
+// A settings or forbidden-list file that exists but could not be used.
+inline const QString kSettingsRefused =
+    QStringLiteral("設定ファイル %1 を読み込めませんでした（%2）。\n既定の設定で始めます。");
+inline const QString kForbiddenListRefused = QStringLiteral(
+    "禁止リストのファイル %1 を読み込めませんでした（%2）。\n"
+    "禁止リストを変更するまで、このファイルには書き込みません。");
 
 // Time-out descriptions, by range.
 // After a run in which https pages were refused for their server's certificate.

@@ -41,6 +41,10 @@ TEST(Hensu, SystemDirFollowsXdgConfigHome) {
   ::setenv("XDG_CONFIG_HOME", "", 1);
   ::setenv("HOME", "/home/u", 1);
   EXPECT_EQ(platform::SystemDirectory(), "/home/u/.config/tramo/system");
+  // At any length: a cut path would be another folder.
+  const std::string deep = "/tmp/" + std::string(300, 'd');
+  ::setenv("XDG_CONFIG_HOME", deep.c_str(), 1);
+  EXPECT_EQ(platform::SystemDirectory(), deep + "/tramo/system");
   if (old != nullptr) ::setenv("XDG_CONFIG_HOME", saved.c_str(), 1);
 }
 

@@ -2,6 +2,8 @@
 #include "crawl/SettingsFile.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "crawl/Hensu.h"
 #include "support/TempDir.h"
@@ -27,6 +29,7 @@ struct LoadCase {
   const char* name;
   std::string file;
   std::vector<std::string> values;  // SettingsValues after loading
+  bool refused = false;             // the user is to be told before the defaults replace it
 };
 void PrintTo(const LoadCase& c, std::ostream* os) { *os << c.name; }
 
@@ -35,7 +38,7 @@ TEST_P(LoadSettingsFile, GivesValues) {
   Settings s;
   s.hensu.SetConnection({"old-port", "old-proxy", "old-proxy-port"});
   if (!GetParam().file.empty()) s.WriteFile(GetParam().file);
-  LoadSettings(s.hensu);
+  EXPECT_EQ(LoadSettings(s.hensu).empty(), !GetParam().refused);
   EXPECT_EQ(SettingsValues(s.hensu), GetParam().values);
 }
 INSTANTIATE_TEST_SUITE_P(
@@ -63,15 +66,18 @@ INSTANTIATE_TEST_SUITE_P(
                  {"0", "0", "0", "0", "0", "1", "1000", "0", "", "", "", "0", "0"}},
         LoadCase{"BadTwelfthLineKeepsConnectionTexts",
                  Plain({"1", "1", "1", "1", "1", "1", "200", "5", "81", "px", "82", "x"}),
-                 {"0", "0", "0", "0", "0", "1", "120", "3", "81", "px", "82", "0", "0"}},
+                 {"0", "0", "0", "0", "0", "1", "120", "3", "81", "px", "82", "0", "0"},
+                 true},
         LoadCase{"BadFlagKeepsOldConnectionTexts",
                  Plain({"1", "y", "1", "1", "1", "1", "200", "5", "81", "px", "82", "0"}),
                  {"0", "0", "0", "0", "0", "1", "120", "3", "old-port", "old-proxy",
-                  "old-proxy-port", "0", "0"}},
+                  "old-proxy-port", "0", "0"},
+                 true},
         LoadCase{"ShortFile",
                  Plain({"1", "0"}),
                  {"0", "0", "0", "0", "0", "1", "120", "3", "old-port", "old-proxy",
-                  "old-proxy-port", "0", "0"}},
+                  "old-proxy-port", "0", "0"},
+                 true},
         LoadCase{"NoFile",
                  "",
                  {"0", "0", "0", "0", "0", "1", "120", "3", "old-port", "old-proxy",
@@ -79,11 +85,13 @@ INSTANTIATE_TEST_SUITE_P(
         LoadCase{"Garbage",
                  std::string("\xff\xfe\0{\\rtf", 8),
                  {"0", "0", "0", "0", "0", "1", "120", "3", "old-port", "old-proxy",
-                  "old-proxy-port", "0", "0"}},
+                  "old-proxy-port", "0", "0"},
+                 true},
         LoadCase{"UnclosedRichText",
                  "{\\rtf1{\\fonttbl{\\f0 x;}} 1\\par 0\\par",
                  {"0", "0", "0", "0", "0", "1", "120", "3", "old-port", "old-proxy",
-                  "old-proxy-port", "0", "0"}}),
+                  "old-proxy-port", "0", "0"},
+                 true}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(SettingsFile, SaveWritesRichTextThatReadsBack) {
@@ -115,12 +123,44 @@ TEST(SettingsFile, ForbiddenListBesideTheFolder) {
   EXPECT_EQ(ForbiddenListPath("/home/u/.config/tramo/system"),
             "/home/u/.config/tramo/systemUnLink.ini");
   std::vector<std::string> entries = {"kept"};
-  EXPECT_FALSE(LoadForbiddenList(s.hensu.SystemDir, entries));
+  EXPECT_EQ(LoadForbiddenList(s.hensu.SystemDir, entries), "");  // missing: nothing to lose
   EXPECT_TRUE(entries.empty());
   ASSERT_EQ(SaveForbiddenList(s.hensu.SystemDir, {"a", "", "b"}), "");
   EXPECT_EQ(s.dir.Read("tramo/systemUnLink.ini"), "a\r\n\r\nb\r\n");
-  EXPECT_TRUE(LoadForbiddenList(s.hensu.SystemDir, entries));
+  EXPECT_EQ(LoadForbiddenList(s.hensu.SystemDir, entries), "");
   EXPECT_EQ(entries, (std::vector<std::string>{"a", "", "b"}));
+  // A file that cannot be read whole says why, and gives no entries.
+  s.dir.Write("tramo/systemUnLink.ini", "a\r\n");
+  ::chmod((s.dir.path() + "/tramo/systemUnLink.ini").c_str(), 0);
+  if (::geteuid() != 0) {
+    EXPECT_EQ(LoadForbiddenList(s.hensu.SystemDir, entries), "Permission denied");
+  }
+  s.dir.Write("tramo/systemUnLink.ini", "");
+  ::truncate((s.dir.path() + "/tramo/systemUnLink.ini").c_str(), (64 << 20) + 1);
+  EXPECT_EQ(LoadForbiddenList(s.hensu.SystemDir, entries), "file is larger than 67108864 bytes");
+  EXPECT_TRUE(entries.empty());
+}
+
+TEST(SettingsFile, ForbiddenListEntriesKeepWhatFollowsANul) {
+  using Entries = std::vector<std::string>;
+  struct Case {
+    std::string bytes;
+    Entries entries;
+  };
+  const Case cases[] = {
+      {std::string("ab\0cd\r\nef\r\n", 10), {"ab", "ef"}},
+      {std::string("\0\r\nx", 4), {"", "x"}},
+      {"a\nb\rc\r\n", {"a", "b", "c"}},
+      // UTF-16 with its byte-order mark, either way round; 画 is U+753B, 😀 U+1F600.
+      {std::string("\xff\xfe"
+                   "a\0\r\0\n\0\x3b\x75\r\0\n\0\x3d\xd8\x00\xde",
+                   18),
+       {"a", "\xe7\x94\xbb", "\xf0\x9f\x98\x80"}},
+      {std::string("\xfe\xff\0a\0\n\0b", 8), {"a", "b"}},
+      {std::string("\xff\xfe\x00\xd8x", 5),
+       {"\xef\xbf\xbd\xef\xbf\xbd"}},  // lone surrogate, odd byte
+  };
+  for (const Case& c : cases) EXPECT_EQ(ForbiddenListEntries(c.bytes), c.entries);
 }
 
 TEST(SettingsFile, UnwritableFolderIsReported) {

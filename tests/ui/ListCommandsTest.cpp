@@ -13,6 +13,9 @@
 #include <QRadioButton>
 #include <QtTest>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <deque>
 #include <memory>
 
@@ -321,12 +324,54 @@ class ListCommandsTest : public QObject {
     QVERIFY(w_->Edit1->text().isEmpty());
   }
 
+  // A forbidden-list file that cannot be read whole is named with the reason
+  // and kept as it is (a close does not write it) until the user changes the
+  // list; a NUL ends only its own line; UTF-16 reads and is written back as
+  // the program writes.
+  void settingsAndForbiddenFilesAreNeverLostSilently() {
+    const std::string path = crawl::ForbiddenListPath(w_->hensu().SystemDir);
+    w_.reset();
+    dir_->Write("config/tramo/systemUnLink.ini", "");
+    ::truncate(path.c_str(), (64 << 20) + 1);                      // over the read cap
+    dir_->Write("config/tramo/system/Tramo.ini", "not settings");  // and the settings refused too
+    messages_.clear();
+    w_ = std::make_unique<TFormCrt>();
+    QCOMPARE(messages_.size(), size_t{2});
+    QVERIFY(messages_[0].first.contains(QStringLiteral("Tramo.ini")));
+    QVERIFY(messages_[1].first.contains(QString::fromStdString(path)));
+    QVERIFY(messages_[1].first.contains(QStringLiteral("file is larger than")));
+    QVERIFY(w_->close());
+    struct stat info {};
+    QCOMPARE(::stat(path.c_str(), &info), 0);
+    QCOMPARE(static_cast<long long>(info.st_size), (64LL << 20) + 1);
+    w_ = std::make_unique<TFormCrt>();
+    QApplication::clipboard()->setText(QStringLiteral("http://x/"));
+    Trigger("Paste2");  // the user's own choice now
+    QCOMPARE(dir_->Read("config/tramo/systemUnLink.ini"), std::string("http://x/\r\n"));
+
+    w_.reset();
+    dir_->Write("config/tramo/systemUnLink.ini", std::string("http://a/\0x\r\nhttp://b/\r\n", 24));
+    messages_.clear();
+    w_ = std::make_unique<TFormCrt>();
+    QVERIFY(messages_.empty());
+    QVERIFY(w_->close());
+    QCOMPARE(dir_->Read("config/tramo/systemUnLink.ini"),
+             std::string("http://a/\r\nhttp://b/\r\n"));
+
+    w_.reset();
+    dir_->Write("config/tramo/systemUnLink.ini", std::string("\xff\xfeh\0t\0\r\0\n\0z\0", 12));
+    w_ = std::make_unique<TFormCrt>();
+    QCOMPARE(Lines(w_->lists().ListBox2), (std::vector<std::string>{"ht", "z"}));
+    QVERIFY(w_->close());
+    QCOMPARE(dir_->Read("config/tramo/systemUnLink.ini"), std::string("ht\r\nz\r\n"));
+  }
+
   void forbiddenListFollowsItsFile() {
     QApplication::clipboard()->setText(QStringLiteral("http://b/\n\nhttp://a/\n"));
     Trigger("Paste2");
     QCOMPARE(Lines(w_->lists().ListBox2), (std::vector<std::string>{"", "http://a/", "http://b/"}));
     std::vector<std::string> entries;
-    QVERIFY(crawl::LoadForbiddenList(w_->hensu().SystemDir, entries));
+    QCOMPARE(crawl::LoadForbiddenList(w_->hensu().SystemDir, entries), std::string());
     QCOMPARE(entries, Lines(w_->lists().ListBox2));
     SelectRows(w_->ListBox2, {1});
     w_->ListBox2->setCurrentIndex(w_->ListBox2->model()->index(2, 0));
@@ -334,7 +379,7 @@ class ListCommandsTest : public QObject {
     Trigger("Copy3");  // only the line with the caret
     QCOMPARE(QApplication::clipboard()->text(), QStringLiteral("http://b/\n"));
     Trigger("Delete4");
-    QVERIFY(crawl::LoadForbiddenList(w_->hensu().SystemDir, entries));
+    QCOMPARE(crawl::LoadForbiddenList(w_->hensu().SystemDir, entries), std::string());
     QCOMPARE(entries, std::vector<std::string>{""});
   }
 };
