@@ -48,7 +48,6 @@ struct Tab {
   int32_t window = -1;
   int32_t visualIndex = 0;
   int32_t currentNavigation = -1;
-  std::map<int32_t, std::string> navigations;
   bool closed = false;
 };
 
@@ -59,21 +58,40 @@ std::string ConfigFolder() {
   return std::string(home != nullptr ? home : "") + "/.config";
 }
 
-// The browser runs when its SingletonLock names a live process ("host-pid").
-bool BrowserRunning(const std::string& folder) {
-  char target[256];
-  const ssize_t n = ::readlink((folder + "/SingletonLock").c_str(), target, sizeof target - 1);
-  if (n <= 0) return false;
-  const std::string text(target, static_cast<size_t>(n));
-  const size_t dash = text.rfind('-');
-  if (dash == std::string::npos) return false;
-  const long pid = std::strtol(text.c_str() + dash + 1, nullptr, 10);
-  return pid > 0 && (::kill(static_cast<pid_t>(pid), 0) == 0 || errno == EPERM);
+// This machine's name, as a browser's lock names it.
+std::string MachineName() {
+  char name[256] = {};
+  if (::gethostname(name, sizeof name - 1) != 0) return {};
+  return name;
 }
 
-std::string LastUsedProfile(const std::string& folder) {
+// The browser runs when its SingletonLock ("host-pid") names this machine and
+// a live process there. Gives the time the lock was made (ns), or -1.
+int64_t RunningSince(const std::string& folder) {
+  const std::string lock = folder + "/SingletonLock";
+  char target[256];
+  const ssize_t n = ::readlink(lock.c_str(), target, sizeof target - 1);
+  if (n <= 0) return -1;
+  const std::string text(target, static_cast<size_t>(n));
+  const size_t dash = text.rfind('-');
+  if (dash == std::string::npos || text.substr(0, dash) != MachineName()) return -1;
+  char* end = nullptr;
+  const long pid = std::strtol(text.c_str() + dash + 1, &end, 10);
+  if (pid <= 0 || *end != '\0') return -1;
+  if (::kill(static_cast<pid_t>(pid), 0) != 0 && errno != EPERM) return -1;
+  struct stat info {};
+  if (::lstat(lock.c_str(), &info) != 0) return -1;
+  return static_cast<int64_t>(info.st_mtim.tv_sec) * 1000000000 + info.st_mtim.tv_nsec;
+}
+
+// Far more than a real profile list; a larger file is skipped.
+constexpr size_t kMaxLocalStateBytes = 4u << 20;
+
+std::string LastUsedProfile(const std::string& folder,
+                            std::chrono::steady_clock::time_point deadline) {
   std::string bytes;
-  if (platform::ReadFileBytes(folder + "/Local State", 16u << 20, bytes).empty()) {
+  if (platform::ReadRegularFile(folder + "/Local State", kMaxLocalStateBytes, deadline, bytes)
+          .empty()) {
     const QJsonObject state = QJsonDocument::fromJson(QByteArray::fromStdString(bytes)).object();
     const QString last = state.value(QStringLiteral("profile"))
                              .toObject()
@@ -86,27 +104,41 @@ std::string LastUsedProfile(const std::string& folder) {
   return "Default";
 }
 
+// More tabs and windows than a real session holds: past it the log is not ours.
+constexpr size_t kMaxTabs = 100000;
+
 }  // namespace
 
-std::string FrontPageOfSessionLog(std::string_view bytes) {
+std::string FrontPageOfSessionLog(std::string_view bytes,
+                                  std::chrono::steady_clock::time_point deadline) {
   int32_t version = 0;
   if (bytes.size() < 8 || bytes.substr(0, 4) != "SNSS" || !ReadInt32(bytes, 4, version) ||
       version != 3) {
     return {};  // version 3: plain, with the marker; others are encrypted or unknown
   }
+  // Calls `command` with each record's id and payload; false when the
+  // deadline passed first. A torn last record ends the log.
+  const auto forEachRecord = [&](const auto& command) {
+    size_t pos = 8;
+    for (uint32_t count = 0; pos + 2 <= bytes.size(); ++count) {
+      if ((count & 4095) == 0 && std::chrono::steady_clock::now() >= deadline) return false;
+      const size_t size = static_cast<unsigned char>(bytes[pos]) |
+                          (static_cast<unsigned char>(bytes[pos + 1]) << 8);
+      if (size == 0 || pos + 2 + size > bytes.size()) break;
+      if (!command(static_cast<uint8_t>(bytes[pos + 2]), bytes.substr(pos + 3, size - 1)))
+        return false;
+      pos += 2 + size;
+    }
+    return true;
+  };
+  // First pass: windows and tabs, without the addresses, which only the
+  // chosen tab needs (the second pass finds its one).
   std::map<int32_t, Tab> tabs;
   std::map<int32_t, int32_t> selectedTab;  // window → index of its selected tab
   std::set<int32_t> closedWindows;
   int32_t activeWindow = -1;
   bool marker = false;
-  size_t pos = 8;
-  while (pos + 2 <= bytes.size()) {
-    const size_t size =
-        static_cast<unsigned char>(bytes[pos]) | (static_cast<unsigned char>(bytes[pos + 1]) << 8);
-    if (size == 0 || pos + 2 + size > bytes.size()) break;  // a torn last record ends the log
-    const auto id = static_cast<uint8_t>(bytes[pos + 2]);
-    const std::string_view payload = bytes.substr(pos + 3, size - 1);
-    pos += 2 + size;
+  const bool read = forEachRecord([&](uint8_t id, std::string_view payload) {
     int32_t a = 0, b = 0;
     switch (id) {
       case kInitialStateMarker:
@@ -133,36 +165,54 @@ std::string FrontPageOfSessionLog(std::string_view bytes) {
       case kWindowClosed:
         if (ReadInt32(payload, 0, a)) closedWindows.insert(a);
         break;
-      case kUpdateTabNavigation: {
-        // A pickle: its own payload size, then tab id, index and the address
-        // as a length and bytes.
-        int32_t length = 0;
-        if (ReadInt32(payload, 4, a) && ReadInt32(payload, 8, b) &&
-            ReadInt32(payload, 12, length) && length >= 0 &&
-            static_cast<size_t>(length) <= payload.size() - std::min<size_t>(16, payload.size())) {
-          tabs[a].navigations[b] = std::string(payload.substr(16, static_cast<size_t>(length)));
-        }
-        break;
-      }
       default:
-        break;  // unknown commands are passed over by their size
+        break;  // navigations wait for the second pass; unknown commands are passed over
     }
+    return tabs.size() <= kMaxTabs && selectedTab.size() <= kMaxTabs &&
+           closedWindows.size() <= kMaxTabs;
+  });
+  if (!read || !marker) return {};
+  if (activeWindow < 0) {
+    // No record says which window is active: with one window open, it is that one.
+    std::set<int32_t> open;
+    for (const auto& [id, tab] : tabs) {
+      if (!tab.closed && tab.window >= 0 && closedWindows.count(tab.window) == 0)
+        open.insert(tab.window);
+    }
+    if (open.size() != 1) return {};
+    activeWindow = *open.begin();
   }
-  if (!marker || activeWindow < 0 || closedWindows.count(activeWindow) != 0) return {};
-  std::vector<const Tab*> windowTabs;
+  if (closedWindows.count(activeWindow) != 0) return {};
+  std::vector<std::pair<int32_t, const Tab*>> windowTabs;
   for (const auto& [id, tab] : tabs) {
-    if (tab.window == activeWindow && !tab.closed) windowTabs.push_back(&tab);
+    if (tab.window == activeWindow && !tab.closed) windowTabs.emplace_back(id, &tab);
   }
-  std::stable_sort(windowTabs.begin(), windowTabs.end(),
-                   [](const Tab* x, const Tab* y) { return x->visualIndex < y->visualIndex; });
+  std::stable_sort(windowTabs.begin(), windowTabs.end(), [](const auto& x, const auto& y) {
+    return x.second->visualIndex < y.second->visualIndex;
+  });
   const auto selected = selectedTab.find(activeWindow);
   if (selected == selectedTab.end() || selected->second < 0 ||
       static_cast<size_t>(selected->second) >= windowTabs.size()) {
     return {};
   }
-  const Tab& tab = *windowTabs[static_cast<size_t>(selected->second)];
-  const auto navigation = tab.navigations.find(tab.currentNavigation);
-  return navigation == tab.navigations.end() ? std::string() : navigation->second;
+  const auto [tabId, tab] = windowTabs[static_cast<size_t>(selected->second)];
+  // Second pass: the last address recorded for the tab's current entry.
+  std::string_view page;
+  bool found = false;
+  const bool readAgain = forEachRecord([&](uint8_t id, std::string_view payload) {
+    if (id != kUpdateTabNavigation) return true;
+    // A pickle: its own payload size, then tab id, index and the address as
+    // a length and bytes.
+    int32_t a = 0, b = 0, length = 0;
+    if (ReadInt32(payload, 4, a) && ReadInt32(payload, 8, b) && a == tabId &&
+        b == tab->currentNavigation && ReadInt32(payload, 12, length) && length >= 0 &&
+        static_cast<size_t>(length) <= payload.size() - std::min<size_t>(16, payload.size())) {
+      page = payload.substr(16, static_cast<size_t>(length));
+      found = true;
+    }
+    return true;
+  });
+  return readAgain && found ? std::string(page) : std::string();
 }
 
 QString ChromiumFrontPage(const std::vector<std::string>& userDataFolders,
@@ -173,29 +223,33 @@ QString ChromiumFrontPage(const std::vector<std::string>& userDataFolders,
   };
   std::vector<Candidate> candidates;
   for (const std::string& folder : userDataFolders) {
-    if (!BrowserRunning(folder)) continue;
-    const std::string sessions = folder + "/" + LastUsedProfile(folder) + "/Sessions";
+    const int64_t since = RunningSince(folder);
+    if (since < 0) continue;
+    const std::string sessions = folder + "/" + LastUsedProfile(folder, deadline) + "/Sessions";
     DIR* dir = ::opendir(sessions.c_str());
     if (dir == nullptr) continue;
     while (const dirent* entry = ::readdir(dir)) {
       if (std::strncmp(entry->d_name, "Session_", 8) != 0) continue;
       const std::string path = sessions + "/" + entry->d_name;
       struct stat info {};
-      if (::stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode)) {
-        candidates.push_back(
-            {path, static_cast<int64_t>(info.st_mtim.tv_sec) * 1000000000 + info.st_mtim.tv_nsec});
-      }
+      if (::stat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) continue;
+      const int64_t modified =
+          static_cast<int64_t>(info.st_mtim.tv_sec) * 1000000000 + info.st_mtim.tv_nsec;
+      // Older than the running browser's lock: a log of an earlier run.
+      if (modified >= since) candidates.push_back({path, modified});
     }
     ::closedir(dir);
   }
   std::stable_sort(candidates.begin(), candidates.end(),
                    [](const Candidate& x, const Candidate& y) { return x.modified > y.modified; });
   for (const Candidate& candidate : candidates) {
-    if (std::chrono::steady_clock::now() >= deadline) return {};
     std::string bytes;
-    if (!platform::ReadFileBytes(candidate.path, kMaxSessionBytes, bytes).empty()) continue;
-    const std::string page = FrontPageOfSessionLog(bytes);
+    // One that cannot be read (too large, not a file, ...) is passed over.
+    if (!platform::ReadRegularFile(candidate.path, kMaxSessionBytes, deadline, bytes).empty())
+      continue;
+    const std::string page = FrontPageOfSessionLog(bytes, deadline);
     if (!page.empty()) return QString::fromStdString(page);
+    if (std::chrono::steady_clock::now() >= deadline) return {};
   }
   return {};
 }

@@ -4,12 +4,14 @@
 // The address of the page in the front window of a running Chromium-family
 // browser (Chromium, Google Chrome, Microsoft Edge, Brave, Vivaldi; Opera),
 // read from the session log the browser itself keeps: the last used profile
-// named in "Local State" (or Default), only while the browser runs (the pid
-// of its SingletonLock link is alive), the newest Sessions/Session_* file of
-// version 3 that holds the full-state marker, its commands replayed to the
-// active window's selected tab and that tab's current navigation entry.
-// Encrypted or unknown versions, and any malformed content, give nothing.
-// Read-only, at most 64 MiB, given up at the deadline.
+// named in "Local State" (or Default), only while the browser runs (its
+// SingletonLock link names this machine and a live pid), the newest
+// Sessions/Session_* file of version 3 written since that lock that holds
+// the full-state marker, its commands replayed to the active window's (or
+// the one open window's) selected tab and that tab's current navigation
+// entry. Encrypted or unknown versions, and any malformed content, give
+// nothing. Read-only, regular files only, at most 64 MiB a file, passed over
+// when larger; the reads and the replay give up at the deadline.
 //
 // REQUIRES: called on the user-interface thread (it uses Qt's JSON parser).
 
@@ -22,8 +24,11 @@
 
 namespace tramo::ui {
 
-// The current address of the active window of a session log, or empty.
-std::string FrontPageOfSessionLog(std::string_view bytes);
+// The current address of the active window of a session log, or empty
+// (also when the deadline passes first).
+std::string FrontPageOfSessionLog(
+    std::string_view bytes,
+    std::chrono::steady_clock::time_point deadline = std::chrono::steady_clock::time_point::max());
 // The front page of the running browsers among `userDataFolders`, or empty.
 QString ChromiumFrontPage(const std::vector<std::string>& userDataFolders,
                           std::chrono::steady_clock::time_point deadline);

@@ -20,7 +20,11 @@ namespace tramo::ui {
 
 namespace {
 
+// A session file as stored, and decoded: far more than a real session,
+// small enough that Qt's JSON parser stays well within the deadline's
+// reach and a few hundred MB of memory. Larger ones are passed over.
 constexpr size_t kMaxSessionBytes = 64u << 20;
+constexpr size_t kMaxDecodedBytes = 16u << 20;
 
 std::string HomeFolder() {
   const char* home = std::getenv("HOME");
@@ -36,8 +40,15 @@ std::string ConfigFolder() {
 // Whether another process holds a lock on the profile's .parentlock: the
 // browser runs. Asking changes nothing.
 bool ProfileInUse(const std::string& profile) {
-  const int fd = ::open((profile + "/.parentlock").c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
+  // Opened without waiting: a FIFO in its place must not hold the window.
+  const int fd =
+      ::open((profile + "/.parentlock").c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
   if (fd < 0) return false;
+  struct stat info {};
+  if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+    ::close(fd);
+    return false;
+  }
   struct flock probe {};
   probe.l_type = F_WRLCK;
   probe.l_whence = SEEK_SET;
@@ -67,7 +78,7 @@ QByteArray DecodeMozLz4(const QByteArray& file) {
   const uint32_t decoded =
       size[0] | (size[1] << 8) | (size[2] << 16) | (static_cast<uint32_t>(size[3]) << 24);
   // The size is checked before anything is allocated for it.
-  if (decoded == 0 || decoded > kMaxSessionBytes) return {};
+  if (decoded == 0 || decoded > kMaxDecodedBytes) return {};
   QByteArray out(static_cast<qsizetype>(decoded), Qt::Uninitialized);
   const int n = LZ4_decompress_safe(file.constData() + 12, out.data(),
                                     static_cast<int>(file.size() - 12), static_cast<int>(decoded));
@@ -109,9 +120,11 @@ QString FrontPageOfSession(const QByteArray& json) {
   return entries.at(entry).toObject().value(QStringLiteral("url")).toString();
 }
 
-std::vector<std::string> ProfilesOf(const std::string& browserFolder) {
+std::vector<std::string> ProfilesOf(const std::string& browserFolder,
+                                    std::chrono::steady_clock::time_point deadline) {
   std::string text;
-  if (!platform::ReadFileBytes(browserFolder + "/profiles.ini", 1u << 20, text).empty()) return {};
+  if (!platform::ReadRegularFile(browserFolder + "/profiles.ini", 1u << 20, deadline, text).empty())
+    return {};
   std::vector<std::string> profiles;
   std::string path;
   bool relative = true;
@@ -144,7 +157,7 @@ QString GeckoFrontPage(const std::vector<std::string>& browserFolders,
   };
   std::vector<Candidate> candidates;
   for (const std::string& folder : browserFolders) {
-    for (const std::string& profile : ProfilesOf(folder)) {
+    for (const std::string& profile : ProfilesOf(folder, deadline)) {
       if (!ProfileInUse(profile)) continue;
       for (const char* name : {"/sessionstore-backups/recovery.jsonlz4",
                                "/sessionstore-backups/recovery.baklz4", "/sessionstore.jsonlz4"}) {
@@ -157,11 +170,13 @@ QString GeckoFrontPage(const std::vector<std::string>& browserFolders,
   std::stable_sort(candidates.begin(), candidates.end(),
                    [](const Candidate& a, const Candidate& b) { return a.modified > b.modified; });
   for (const Candidate& candidate : candidates) {
-    if (std::chrono::steady_clock::now() >= deadline) return {};
     std::string bytes;
-    if (!platform::ReadFileBytes(candidate.path, kMaxSessionBytes, bytes).empty()) continue;
+    // One that cannot be read (too large, not a file, ...) is passed over.
+    if (!platform::ReadRegularFile(candidate.path, kMaxSessionBytes, deadline, bytes).empty())
+      continue;
     const QByteArray json = DecodeMozLz4(QByteArray::fromStdString(bytes));
     if (json.isEmpty()) continue;
+    if (std::chrono::steady_clock::now() >= deadline) return {};
     return FrontPageOfSession(json);
   }
   return {};

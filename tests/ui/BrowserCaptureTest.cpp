@@ -9,10 +9,13 @@
 #include <unistd.h>
 
 #include <QLineEdit>
+#include <QThread>
 #include <QtTest>
 
+#include <atomic>
 #include <cstdlib>
 #include <memory>
+#include <thread>
 
 #include "support/TempDir.h"
 #include "ui/BrowserCapture.h"
@@ -93,6 +96,21 @@ SessionLog TwoTabs(int32_t version = 3) {
   log.Navigation(11, 1, "http://second.test/").Pair(7, 11, 1).Pair(7, 10, 0).Pair(8, 1, 1);
   log.Command(20, std::string("\x01\0\0\0", 4));
   return log;
+}
+
+std::string MachineName() {
+  char name[256] = {};
+  ::gethostname(name, sizeof name - 1);
+  return name;
+}
+
+// Sets a file's times `seconds` into the past (0: now).
+void Age(const std::string& path, int seconds) {
+  timespec times[2];
+  ::clock_gettime(CLOCK_REALTIME, &times[0]);
+  times[0].tv_sec -= seconds;
+  times[1] = times[0];
+  if (::utimensat(AT_FDCWD, path.c_str(), times, 0) != 0) qFatal("cannot age %s", path.c_str());
 }
 
 }  // namespace
@@ -216,20 +234,99 @@ class BrowserCaptureTest : public QObject {
 
   void runningChromiumGivesItsFrontPage() {
     const std::string folder = home_->path() + "/.config/chromium";
+    const std::string lock = folder + "/SingletonLock";
     home_->Write(".config/chromium/Local State", "{\"profile\":{\"last_used\":\"Profile 1\"}}");
-    home_->Write(".config/chromium/Profile 1/Sessions/Session_13300000000000000",
-                 TwoTabs().Command(255, "").bytes());
+    const std::string session = "Profile 1/Sessions/Session_13300000000000000";
+    home_->Write(".config/chromium/" + session, TwoTabs().Command(255, "").bytes());
     // Not running: no lock.
     QCOMPARE(RequestBrowserUrl(0), QString());
-    // A lock naming a process that is gone.
-    QVERIFY(::symlink("host-2147483646", (folder + "/SingletonLock").c_str()) == 0);
+    // A lock naming a process that is gone, or another machine.
+    QVERIFY(::symlink((MachineName() + "-2147483646").c_str(), lock.c_str()) == 0);
     QCOMPARE(RequestBrowserUrl(0), QString());
-    ::unlink((folder + "/SingletonLock").c_str());
-    // Running: the lock names this process.
-    QVERIFY(::symlink(("host-" + std::to_string(::getpid())).c_str(),
-                      (folder + "/SingletonLock").c_str()) == 0);
+    ::unlink(lock.c_str());
+    QVERIFY(::symlink(("other-machine-" + std::to_string(::getpid())).c_str(), lock.c_str()) == 0);
+    QCOMPARE(RequestBrowserUrl(0), QString());
+    ::unlink(lock.c_str());
+    // Running: the lock names this machine and this process. The session
+    // log was written before the lock: an earlier run's, not used.
+    QVERIFY(::symlink((MachineName() + "-" + std::to_string(::getpid())).c_str(), lock.c_str()) ==
+            0);
+    Age(folder + "/" + session, 60);
+    QCOMPARE(RequestBrowserUrl(0), QString());
+    Age(folder + "/" + session, 0);
     QCOMPARE(RequestBrowserUrl(0), QStringLiteral("http://second.test/"));
     QCOMPARE(RequestBrowserUrl(2), QString());  // Opera is another family
+
+    // A newer log over the size cap is passed over, not allowed to hide the older one.
+    const std::string huge = folder + "/Profile 1/Sessions/Session_13400000000000000";
+    home_->Write(".config/chromium/Profile 1/Sessions/Session_13400000000000000", "SNSS");
+    QVERIFY(::truncate(huge.c_str(), (64 << 20) + 1) == 0);
+    Age(folder + "/" + session, 0);
+    QVERIFY(::utimensat(AT_FDCWD, huge.c_str(), nullptr, 0) == 0);
+    QCOMPARE(RequestBrowserUrl(0), QStringLiteral("http://second.test/"));
+  }
+
+  // Files that are not what they should be cannot hold the window: a FIFO
+  // in place of profiles.ini, .parentlock or Local State gives nothing at
+  // once (the test frees a blocked reader after 3 s, so a fault fails
+  // instead of hanging).
+  void fifosNeverBlockTheCapture() {
+    Profile(MozLz4(Session(Window("http://front.test/"))), false);
+    const std::string gecko = home_->path() + "/.mozilla/firefox";
+    const std::string chromium = home_->path() + "/.config/chromium";
+    home_->Write(".config/chromium/Default/Sessions/Session_1", TwoTabs().Command(255, "").bytes());
+    QVERIFY(::symlink((MachineName() + "-" + std::to_string(::getpid())).c_str(),
+                      (chromium + "/SingletonLock").c_str()) == 0);
+    struct Case {
+      std::string fifo;
+      int browser;
+    };
+    const Case cases[] = {{gecko + "/abc.default/.parentlock", 1},
+                          {gecko + "/profiles.ini", 1},
+                          {chromium + "/Local State", 0}};
+    for (const Case& c : cases) {
+      ::unlink(c.fifo.c_str());
+      QVERIFY(::mkfifo(c.fifo.c_str(), 0600) == 0);
+      std::atomic<bool> done{false};
+      std::atomic<bool> rescued{false};
+      std::thread rescuer([&] {
+        for (int i = 0; i < 300 && !done.load(); ++i) QThread::msleep(10);
+        if (done.load()) return;
+        rescued = true;
+        ::close(::open(c.fifo.c_str(), O_RDWR | O_NONBLOCK));
+      });
+      const QString page = RequestBrowserUrl(c.browser);
+      done = true;
+      rescuer.join();
+      QVERIFY2(!rescued.load(), c.fifo.c_str());
+      if (c.browser == 0) {
+        QCOMPARE(page, QStringLiteral("http://second.test/"));  // the Default profile instead
+      } else {
+        QCOMPARE(page, QString());
+      }
+    }
+  }
+
+  // Without a record of the active window, the one open window is taken;
+  // with two open, nothing.
+  void oneOpenWindowStandsForTheActiveOne() {
+    SessionLog one;
+    one.Pair(0, 1, 10).Pair(2, 10, 0).Navigation(10, 0, "http://only.test/").Pair(7, 10, 0);
+    one.Pair(8, 1, 0).Command(255, "");
+    QCOMPARE(FrontPageOfSessionLog(one.bytes()), std::string("http://only.test/"));
+    one.Pair(0, 2, 20).Pair(2, 20, 0).Pair(8, 2, 0);
+    QCOMPARE(FrontPageOfSessionLog(one.bytes()), std::string());
+  }
+
+  // A mozLz4 session that decodes to more than the cap is passed over, and
+  // the next one is read.
+  void oversizedGeckoSessionIsPassedOver() {
+    const std::string profile =
+        Profile(MozLz4(std::string(17 << 20, ' ') + Session(Window("http://huge.test/"))), true);
+    home_->Write(".mozilla/firefox/abc.default/sessionstore-backups/recovery.baklz4",
+                 MozLz4(Session(Window("http://backup.test/"))));
+    Age(profile + "/sessionstore-backups/recovery.baklz4", 60);
+    QCOMPARE(RequestBrowserUrl(1), QStringLiteral("http://backup.test/"));
   }
 
   void captureAsksAllFourInOrder() {
