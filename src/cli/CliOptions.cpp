@@ -39,8 +39,9 @@ const char* const kUsage =
     "      --log FILE       the same lines per page into FILE\n"
     "      --version        print the version\n"
     "\n"
-    "Exit status: 0 the run ended and at least one page was analysed; 1 an output\n"
-    "could not be written; 2 bad arguments; 3 no page could be analysed; 4 interrupted.\n";
+    "Exit status: 0 the run ended and at least one page was analysed from a 2xx\n"
+    "answer; 1 an output could not be written; 2 bad arguments; 3 no page could be\n"
+    "analysed; 4 interrupted.\n";
 
 namespace {
 
@@ -83,6 +84,13 @@ std::string ParseCliOptions(const std::vector<std::string>& args, CliOptions& op
       into = args[++i];
       return {};
     };
+    // A file option with an empty name would fall back to standard output
+    // or to nothing at all: refused instead.
+    auto takeFile = [&](std::string& into) -> std::string {
+      std::string error = takeValue(into);
+      if (error.empty() && into.empty()) error = "option " + arg + " needs a file name";
+      return error;
+    };
     std::string error;
     std::string text;
     if (arg == "-h" || arg == "--help") {
@@ -106,10 +114,9 @@ std::string ParseCliOptions(const std::vector<std::string>& args, CliOptions& op
     } else if (arg == "--no-check-certificate") {
       options.noCheckCertificate = true;
     } else if (arg == "--ca-file") {
-      error = takeValue(options.caFile);
-      if (error.empty() && options.caFile.empty()) error = "--ca-file needs a file name";
+      error = takeFile(options.caFile);
     } else if (arg == "--log") {
-      error = takeValue(options.log);
+      error = takeFile(options.log);
     } else if (arg == "-l" || arg == "--level") {
       if ((error = takeValue(text)).empty() && !ParseRange(text, 1, 20, options.level)) {
         error = "depth must be a number from 1 to 20: " + text;
@@ -137,7 +144,7 @@ std::string ParseCliOptions(const std::vector<std::string>& args, CliOptions& op
         }
       }
     } else if (arg == "-f" || arg == "--forbid") {
-      error = takeValue(options.forbidFile);
+      error = takeFile(options.forbidFile);
     } else if (arg == "--port") {
       if ((error = takeValue(options.port)).empty() && !IsPort(options.port)) {
         error = "port must be a number from 1 to 65535: " + options.port;
@@ -149,13 +156,13 @@ std::string ParseCliOptions(const std::vector<std::string>& args, CliOptions& op
         error = "proxy port must be a number from 1 to 65535: " + options.proxyPort;
       }
     } else if (arg == "-o" || arg == "--output") {
-      error = takeValue(options.output);
+      error = takeFile(options.output);
     } else if (arg == "--next") {
-      error = takeValue(options.next);
+      error = takeFile(options.next);
     } else if (arg == "--waiting") {
-      error = takeValue(options.waiting);
+      error = takeFile(options.waiting);
     } else if (arg == "--page") {
-      error = takeValue(options.pageFile);
+      error = takeFile(options.pageFile);
     } else if (arg == "--page-url") {
       error = takeValue(options.pageUrl);
     } else if (arg.size() > 1 && arg[0] == '-') {

@@ -7,20 +7,24 @@
 #include <cstdio>
 
 #include "crawl/CrawlContext.h"
+#include "crawl/SharedList.h"
 
 namespace tramo::cli {
 
-CliView::CliView(bool quiet, bool terminal, std::FILE* pageLines, std::FILE* logLines)
+CliView::CliView(bool quiet, bool terminal, std::FILE* pageLines, std::FILE* logLines,
+                 const crawl::SharedList* nextLevel)
     : quiet_(quiet),
       terminal_(terminal),
       pageLines_(pageLines),
       logLines_(logLines),
+      nextLevel_(nextLevel),
       endedFd_(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)) {}
 
 CliView::~CliView() { ::close(endedFd_); }
 
 void CliView::SetLevelText(const std::string& text) {
   level_ = text;
+  if (nextLevel_ != nullptr) next_ = std::to_string(nextLevel_->Count());
   if (quiet_ || text == "0") return;
   if (terminal_) {
     Draw(true);
@@ -30,7 +34,10 @@ void CliView::SetLevelText(const std::string& text) {
   }
 }
 
-void CliView::SetNextCountText(const std::string& text) { next_ = text; }
+void CliView::SetNextCountText(const std::string& text) {
+  // The controller's count runs on across levels; the list's size is what is next.
+  next_ = nextLevel_ != nullptr ? std::to_string(nextLevel_->Count()) : text;
+}
 
 void CliView::SetAnalysisCountText(const std::string& text) {
   analysis_ = text;
@@ -51,7 +58,8 @@ void CliView::SetWorkerAddress(int, const std::string& text) {
 
 void CliView::ShowOverflowNotice(const std::string& text) {
   FinishLine();
-  overflowed_ = true;
+  overflowed_ = true;  // the summary's status says it under -q too
+  if (quiet_) return;
   std::fprintf(stderr, "%s\n", text.c_str());
   std::fprintf(
       stderr,
@@ -60,6 +68,10 @@ void CliView::ShowOverflowNotice(const std::string& text) {
 
 void CliView::PageFinished(const crawl::PageReport& report) {
   ++outcomes_[static_cast<size_t>(report.outcome)];
+  if (report.outcome == crawl::PageOutcome::kFetched && report.status >= 200 &&
+      report.status <= 299) {
+    ++successes_;
+  }
   for (std::FILE* out : {pageLines_, logLines_}) {
     if (out == nullptr) continue;
     if (out == stderr) FinishLine();
@@ -81,7 +93,7 @@ std::string CliView::FailureSummary() const {
   for (size_t i = 0; i < outcomes_.size(); ++i) {
     const auto outcome = static_cast<crawl::PageOutcome>(i);
     if (outcome == crawl::PageOutcome::kFetched || outcomes_[i] == 0) continue;
-    failed += outcome == crawl::PageOutcome::kHttpError ? 0 : outcomes_[i];
+    failed += outcomes_[i];  // http-error pages too: the total is the sum of its kinds
     kinds += (kinds.empty() ? "" : ", ") + std::string(crawl::PageOutcomeName(outcome)) + " " +
              std::to_string(outcomes_[i]);
   }
@@ -90,6 +102,7 @@ std::string CliView::FailureSummary() const {
 }
 
 void CliView::ShowNextLevelNotice(const std::string& text) {
+  if (quiet_) return;
   FinishLine();
   std::fprintf(stderr, "%s\n", text.c_str());
 }

@@ -4,10 +4,11 @@
 // The crawl display of tramo-cli, on standard error: on a terminal one line
 // that keeps being redrawn (level, pages fetched, analysis-list count, what
 // each worker does); otherwise a plain line per completed level. The
-// overflow notice always goes out. Each page's outcome is counted for the
+// overflow notices go out unless quiet. Each page's outcome is counted for the
 // summary, and with -v (or --log) written as one line: address, outcome,
 // status, bytes, milliseconds, tab-separated. The end of the crawl wakes
-// the main thread through an eventfd.
+// the main thread through an eventfd. -q silences everything but the page
+// lines asked for.
 //
 // REQUIRES: called on the (headless) user-interface thread, like any view.
 
@@ -24,7 +25,9 @@ namespace tramo::cli {
 class CliView final : public crawl::CrawlView {
  public:
   // `pageLines` gets a line per page when not null (-v: stderr; --log: a file).
-  CliView(bool quiet, bool terminal, std::FILE* pageLines = nullptr, std::FILE* logLines = nullptr);
+  // `nextLevel`, when given, is the next-level list whose size "next" shows.
+  CliView(bool quiet, bool terminal, std::FILE* pageLines = nullptr, std::FILE* logLines = nullptr,
+          const crawl::SharedList* nextLevel = nullptr);
   ~CliView() override;
 
   void SetLevelText(const std::string& text) override;
@@ -41,6 +44,8 @@ class CliView final : public crawl::CrawlView {
 
   // Pages analysed (fetched, whatever their status) and failed, by outcome.
   long PagesAnalysed() const;
+  // Pages analysed from a 2xx answer.
+  long PagesAnalysedFromSuccess() const { return successes_; }
   std::string FailureSummary() const;
   bool Overflowed() const { return overflowed_; }
   const std::string& Level() const { return level_; }
@@ -57,7 +62,9 @@ class CliView final : public crawl::CrawlView {
   bool terminal_;
   std::FILE* pageLines_;
   std::FILE* logLines_;
+  const crawl::SharedList* nextLevel_;
   bool overflowed_ = false;
+  long successes_ = 0;
   std::array<long, 10> outcomes_{};  // by PageOutcome
   int endedFd_;
   std::string level_ = "0";

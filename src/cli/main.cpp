@@ -189,9 +189,16 @@ int main(int argc, char** argv) {
   // Start's one check of the address: "http://" at its very beginning
   // ("https://" too with --https).
   if (!hensu.IsPageAddress(options.url)) {
-    return BadArguments(options.https
-                            ? "http://が有りません: the address must begin with http:// or https://"
-                            : "http://が有りません: the address must begin with http://");
+    if (options.https)
+      return BadArguments("http://が有りません: the address must begin with http:// or https://");
+    return BadArguments(
+        options.url.rfind("https://", 0) == 0
+            ? "http://が有りません: the address must begin with http:// (https:// needs --https)"
+            : "http://が有りません: the address must begin with http://");
+  }
+  if (const size_t host = options.url.find("//") + 2;
+      host == options.url.size() || std::strchr(":/?#", options.url[host]) != nullptr) {
+    return BadArguments("the address " + options.url + " names no host");
   }
   if (!options.caFile.empty()) {
     // Read once here, so a wrong name is one message instead of a failure per page.
@@ -222,7 +229,7 @@ int main(int argc, char** argv) {
   const char* lockStatistics = std::getenv("TRAMO_LOCK_STATISTICS");
   ui.MeasureLock(lockStatistics != nullptr && lockStatistics[0] == '1');
   cli::CliView view(options.quiet, ::isatty(STDERR_FILENO) != 0, options.verbose ? stderr : nullptr,
-                    log.get());
+                    log.get(), &lists.AnserList);
   crawl::CrawlContext ctx{hensu, lists, ui, view};
   crawl::CrawlSession session(ctx);
   const auto started = std::chrono::steady_clock::now();
@@ -292,5 +299,9 @@ int main(int argc, char** argv) {
   if (std::fflush(stderr) != 0) written = false;
   if (!written) return kOutputError;
   if (interrupted) return kInterrupted;
-  return view.PagesAnalysed() > 0 ? kOk : kNothingAnalysed;
+  // A start page that answered 404 is analysed, but the run found nothing:
+  // a script must be able to tell (a page read from a file has no status).
+  const bool analysedSomething =
+      options.pageFile.empty() ? view.PagesAnalysedFromSuccess() > 0 : view.PagesAnalysed() > 0;
+  return analysedSomething ? kOk : kNothingAnalysed;
 }

@@ -140,6 +140,38 @@ TEST(CliCrawl, UnreachableStartPageIsStatus3) {
   EXPECT_NE(told.err.find("completed after 1 levels"), std::string::npos) << told.err;
 }
 
+// A start page that answers with an error is analysed, but nothing was
+// found: status 3, and the summary's failed total is the sum of its kinds.
+TEST(CliCrawl, StartPageAnsweringAnErrorIsStatus3) {
+  http::testing::ScriptedServer server(
+      {http::testing::Reply("HTTP/1.0 404 Not Found\r\n\r\n<img src=a.jpg>")});
+  const ProgramResult r = Cli({server.base() + "/typo.html"});
+  EXPECT_EQ(r.exitCode, 3) << r.err;
+  EXPECT_NE(r.err.find("1 pages analysed, 1 failed (http-error 1)"), std::string::npos) << r.err;
+}
+
+// The per-level lines show the size of the next-level list, and -q
+// silences the overflow notice too (the summary's status still says it).
+TEST(CliCrawl, LevelLinesAndQuietOverflow) {
+  Nginx nginx(TRAMO_E2E_SITE);
+  TempDir out;
+  const ProgramResult r =
+      Cli({"-l", "2", "--next", out.path() + "/next.txt", nginx.base() + "/index.html"});
+  const Lines next = SplitLines(ReadFile(out.path() + "/next.txt"));
+  EXPECT_NE(r.err.find("level 2 done: "), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find(", " + std::to_string(next.size()) + " next\n"), std::string::npos) << r.err;
+  EXPECT_EQ(r.err.find(" 0 next\n"), std::string::npos) << r.err;
+
+  std::string page;
+  for (int i = 0; i <= 20001; ++i) page += "<img src=i" + std::to_string(i) + ".jpg>";
+  out.Write("page.html", page);
+  const Lines args = {"--page", out.path() + "/page.html", "--page-url", "http://h/"};
+  Lines quiet = args;
+  quiet.insert(quiet.begin(), "-q");
+  EXPECT_EQ(Cli(quiet).err, "");
+  EXPECT_NE(Cli(args).err.find("stopped at the overflow limit"), std::string::npos);
+}
+
 TEST(CliCrawl, ProxySettingRoutesTheCrawl) {
   Nginx nginx(TRAMO_E2E_SITE);
   testing::TinyProxy proxy;
@@ -176,7 +208,7 @@ TEST(CliCrawl, VerboseAndLogSayEachPagesOutcome) {
     EXPECT_NE(r.err.find(line), std::string::npos) << "-v shows the same line";
   }
   EXPECT_EQ(notFound, 1);
-  EXPECT_NE(r.err.find("completed after 2 levels: 5 pages analysed, 0 failed (http-error 1)"),
+  EXPECT_NE(r.err.find("completed after 2 levels: 5 pages analysed, 1 failed (http-error 1)"),
             std::string::npos)
       << r.err;
 }
@@ -342,7 +374,12 @@ INSTANTIATE_TEST_SUITE_P(
                 "two outputs"},
         BadArgs{"ReasonInEnglish", {"ftp://h/"}, "the address must begin with http://"},
         BadArgs{"PageWithoutUrl", {"--page", "/dev/null"}, "--page-url"},
-        BadArgs{"HttpsWithoutTheOption", {"https://h/"}, "the address must begin with http://"},
+        BadArgs{"HttpsWithoutTheOption", {"https://h/"}, "(https:// needs --https)"},
+        BadArgs{"EmptyOutputName", {"-o", "", "http://h/"}, "-o needs a file name"},
+        BadArgs{"EmptyNextName", {"--next=", "http://h/"}, "--next needs a file name"},
+        BadArgs{"NoHost", {"http://"}, "names no host"},
+        BadArgs{"NoHostButAPath", {"http:///a.html"}, "names no host"},
+        BadArgs{"NoHostButAPort", {"--https", "https://:8443/"}, "names no host"},
         BadArgs{"CaFileWithoutHttps", {"--ca-file", "/dev/null", "http://h/"}, "--https"},
         BadArgs{"NoCheckWithoutHttps", {"--no-check-certificate", "http://h/"}, "--https"},
         BadArgs{"CaFileAndNoCheck",
