@@ -6,5 +6,6 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh
 cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=Release -DTRAMO_BENCH=OFF >&2
-cmake --build build/release >&2
+# Ninja builds with every core; JOBS=1 (or any number) limits it.
+cmake --build build/release ${JOBS:+-j "$JOBS"} >&2
 exec build/release/src/tramo "$@"
