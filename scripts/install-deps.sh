@@ -5,7 +5,7 @@ set -euo pipefail
 
 packages=(
   build-essential cmake ninja-build pkg-config
-  qt6-base-dev libc-ares-dev liblz4-dev libssl-dev fonts-noto-cjk
+  qt6-base-dev qt6-translations-l10n libc-ares-dev liblz4-dev libssl-dev fonts-noto-cjk
   libgtest-dev libgmock-dev libbenchmark-dev
   clang clang-format libclang-rt-14-dev
   nginx-light tinyproxy openssl ca-certificates

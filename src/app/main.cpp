@@ -12,6 +12,7 @@
 #include <string>
 
 #include "ui/MainForm.h"
+#include "ui/QtTranslation.h"
 
 namespace {
 
@@ -57,6 +58,7 @@ int main(int argc, char** argv) {
   // application title titles the program's own simple message boxes instead.
   QApplication::setApplicationName(QStringLiteral("tramo"));
   QApplication::setDesktopFileName(QStringLiteral("tramo"));
+  tramo::ui::InstallQtTranslation();  // Qt's buttons in Japanese, like the rest
   tramo::ui::TFormCrt window;
   window.show();
   return QApplication::exec();

@@ -22,6 +22,9 @@ void Hensu::SetDefaults() {
   StopFlag = 0;
   NextCount = 0;
   HttpsPages = 0;
+  SameHost = 0;
+  NoParent = 0;
+  FetchOnce = 0;
   SystemDir = platform::SystemDirectory();
 }
 

@@ -38,7 +38,8 @@ class Hensu {
   Hensu(const Hensu&) = delete;
   Hensu& operator=(const Hensu&) = delete;
 
-  // Sets the initial values, in their fixed order. Leaves the connection texts alone.
+  // Sets the initial values, in their fixed order, and turns every added
+  // option off. Leaves the connection texts and the TLS settings alone.
   void SetDefaults();
 
   // The seven extension flags as they stand now.

@@ -18,6 +18,10 @@ namespace tramo::crawl {
 
 namespace {
 
+// The twelve specified lines, then the added options: HTTPS pages, same
+// host only, no parent folder, fetch each page once, the CA file.
+constexpr size_t kSettingsLines = 17;
+
 // Far more than twelve short values; a larger file is not ours.
 constexpr size_t kMaxSettingsBytes = 1u << 20;
 
@@ -267,10 +271,18 @@ std::string LoadSettings(Hensu& hensu) {
     return std::string(kMalformedSettings);
   };
   std::vector<std::string> lines = SettingsParagraphs(bytes);
-  lines.resize(13);  // a line the file lacks reads as empty
-  // The options come after the specified lines: a file without them, or
-  // with a value that is not a number, leaves them off.
-  hensu.HttpsPages = LineInteger(lines[12]).value_or(0) != 0 ? 1 : 0;
+  lines.resize(kSettingsLines);  // a line the file lacks reads as empty
+  // The options come after the specified lines, in the order they were
+  // added: a file without them, or with a value that is not a number, leaves
+  // them off (and an older file without the CA file keeps the system's).
+  const auto option = [&](size_t line) {
+    return LineInteger(lines[line]).value_or(0) != 0 ? 1 : 0;
+  };
+  hensu.HttpsPages = option(12);
+  hensu.SameHost = option(13);
+  hensu.NoParent = option(14);
+  hensu.FetchOnce = option(15);
+  hensu.SetTls({true, lines[16]});
   // In the file's order: a failure restores the defaults, and only what was
   // stored before it (the connection texts come after the depth) survives.
   int flags[6];
@@ -316,7 +328,11 @@ std::vector<std::string> SettingsValues(const Hensu& hensu) {
           connection.ProxyText,
           connection.ProxyPortText,
           flag(hensu.ExtWmv),
-          hensu.HttpsPages.load() != 0 ? "1" : "0"};
+          hensu.HttpsPages.load() != 0 ? "1" : "0",
+          hensu.SameHost.load() != 0 ? "1" : "0",
+          hensu.NoParent.load() != 0 ? "1" : "0",
+          hensu.FetchOnce.load() != 0 ? "1" : "0",
+          hensu.Tls().caFile};
 }
 
 std::string SaveSettings(const Hensu& hensu) {

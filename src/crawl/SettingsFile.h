@@ -3,9 +3,10 @@
 
 // Tramo.ini: the twelve settings, one per paragraph, in a fixed order (the
 // six file-kind flags from "all" to "jpg", time-out, depth, the three
-// connection texts, "wmv"), then the HTTPS-pages option (absent from older
-// files, read as off), written as a small rich-text document and read
-// back from rich text or from plain text with one value per line. Also the
+// connection texts, "wmv"), then the added options in the order they were
+// added (HTTPS pages, same host only, no parent folder, fetch each page
+// once, the CA file for HTTPS; absent from older files, read as off), written as a small rich-text
+// document and read back from rich text or from plain text with one value per line. Also the
 // forbidden-list file, UnLink.ini, named by appending to the settings folder.
 //
 // LoadSettings and SaveSettings work on the shared state; the window adds

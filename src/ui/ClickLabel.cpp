@@ -20,7 +20,9 @@ void ClickLabel::mouseReleaseEvent(QMouseEvent* event) {
 
 void ClickLabel::mouseMoveEvent(QMouseEvent* event) {
   if (onMouseMove) onMouseMove();
-  QLabel::mouseMoveEvent(event);
+  // Taken here: passed on, it would reach the panel, whose own move
+  // handler takes the highlight off again in the same event.
+  event->accept();
 }
 
 HoverPanel::HoverPanel(QWidget* parent) : QFrame(parent) { setMouseTracking(true); }

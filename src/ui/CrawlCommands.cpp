@@ -93,8 +93,8 @@ void TFormCrt::ApplyShownTexts() {
   for (int n = 0; n < crawl::kWorkers; ++n) {
     QProgressBar* bar = progressBars[static_cast<size_t>(n)];
     auto& [value, maximum] = shownBars_[static_cast<size_t>(n)];
-    // Without an announced length the maximum stays; a position past it shows the bar full.
-    if (maximum > 0) bar->setMaximum(maximum);
+    // Without an announced length the maximum is 0 (the bar shows it is busy).
+    if (maximum >= 0) bar->setMaximum(maximum);
     if (value >= 0) bar->setValue(std::min(std::max(value, bar->minimum()), bar->maximum()));
     value = maximum = -1;
   }

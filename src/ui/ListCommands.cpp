@@ -117,7 +117,14 @@ void TFormCrt::DeleteSelected(QListView* view) {
 }
 
 void TFormCrt::CopyToClipboard(const std::vector<std::string>& lines) {
-  QApplication::clipboard()->setText(FromBytes(crawl::JoinListText(lines, crawl::LineEnd::kLf)));
+  // Line by line: one Shift_JIS line among UTF-8 ones must not decide how
+  // every other line reads.
+  QString text;
+  for (const std::string& line : lines) {
+    text += FromBytes(line);
+    text += QLatin1Char('\n');
+  }
+  QApplication::clipboard()->setText(text);
 }
 
 std::vector<std::string> TFormCrt::ClipboardLines() const {

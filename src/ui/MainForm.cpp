@@ -12,9 +12,12 @@
 #include <QProgressBar>
 #include <QSlider>
 #include <QSplitter>
+#include <QStyledItemDelegate>
 #include <QTabWidget>
 #include <QTimer>
 #include <QVBoxLayout>
+
+#include <limits>
 
 #include "crawl/CrawlSession.h"
 #include "crawl/SettingsFile.h"
@@ -26,11 +29,28 @@
 #include "ui/PicUp.h"
 #include "ui/QtUiThread.h"
 #include "ui/SharedListModel.h"
+#include "ui/SingleLineValidator.h"
 #include "ui/UiTexts.h"
 
 namespace tramo::ui {
 
 namespace {
+// Every row of a list pane is one line of one font: its height is set, not
+// measured (measuring shapes the text, and the style's margins make the
+// rows half as high again as the design's).
+class FixedRowHeight final : public QStyledItemDelegate {
+ public:
+  FixedRowHeight(int height, QObject* parent) : QStyledItemDelegate(parent), height_(height) {}
+  QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+    QSize size = QStyledItemDelegate::sizeHint(option, index);
+    size.setHeight(height_);
+    return size;
+  }
+
+ private:
+  int height_;
+};
+
 QLabel* MakeLabel(QWidget* parent, const char* name, const QString& text,
                   Qt::Alignment alignment = Qt::AlignLeft | Qt::AlignVCenter) {
   auto* label = new QLabel(text, parent);
@@ -119,6 +139,7 @@ QListView* TFormCrt::MakeListView(const char* name, crawl::SharedList& list, int
   QFont lineFont = font();
   lineFont.setPixelSize(lineHeight);
   view->setFont(lineFont);
+  view->setItemDelegate(new FixedRowHeight(lineHeight, view));
   auto model = std::make_unique<SharedListModel>(list);
   view->setModel(model.get());
   if (&list == &lists_.AnaList)
@@ -132,6 +153,7 @@ QListView* TFormCrt::MakeListView(const char* name, crawl::SharedList& list, int
   else
     editModel_ = std::move(model);
   view->installEventFilter(this);
+  view->viewport()->installEventFilter(this);
   connect(view, &QListView::doubleClicked, this, [this, view] { ListDoubleClick(view); });
   return view;
 }
@@ -160,6 +182,9 @@ QWidget* TFormCrt::BuildCrawlPage() {
   Edit1->setObjectName(QStringLiteral("Edit1"));
   Edit1->setToolTip(QStringLiteral("ダブルクリックでＵＲＬを取り込み/貼り付け"));
   Edit1->setContextMenuPolicy(Qt::CustomContextMenu);
+  // An address of any length, on one line.
+  Edit1->setMaxLength(std::numeric_limits<int>::max());
+  Edit1->setValidator(new SingleLineValidator(Edit1));
   Edit1->installEventFilter(this);
   bar->addWidget(Edit1);
   layout->addLayout(bar);
@@ -400,10 +425,27 @@ bool TFormCrt::eventFilter(QObject* watched, QEvent* event) {
     Edit1DblClick();
     return true;
   }
-  if (event->type() == QEvent::KeyRelease) {
-    if (auto* view = qobject_cast<QListView*>(watched)) {
-      const auto* key = static_cast<QKeyEvent*>(event);
-      ListKeyUp(view, key->key(), key->modifiers());
+  if (auto* view = qobject_cast<QListView*>(watched)) {
+    const auto* key = static_cast<QKeyEvent*>(event);
+    if (event->type() == QEvent::KeyRelease) {
+      // Once per press: a held key repeats its release too.
+      if (!key->isAutoRepeat()) ListKeyUp(view, key->key(), key->modifiers());
+    } else if (event->type() == QEvent::KeyPress || event->type() == QEvent::ShortcutOverride) {
+      // The view's own copy would act before the key table and where it
+      // says nothing happens (during a crawl, in lists without the key).
+      const bool copy = key->matches(QKeySequence::Copy) ||
+                        (key->key() == Qt::Key_Insert && key->modifiers() == Qt::ControlModifier);
+      if (copy) {
+        event->accept();
+        return true;
+      }
+    }
+  } else if (event->type() == QEvent::MouseButtonDblClick && hensu_.RunFlag != 0) {
+    // Anywhere in a list during a crawl, rows or empty space: the message.
+    for (QListView* view : {AnaList, AnserList, ListBox3, ListBox2, ListBox1}) {
+      if (watched != view->viewport()) continue;
+      ShowMessage(this, texts::kCannotShowDuringCrawl, texts::kConfirm);
+      return true;
     }
   }
   return QWidget::eventFilter(watched, event);

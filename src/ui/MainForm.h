@@ -222,6 +222,10 @@ class TFormCrt final : public QWidget, public crawl::CrawlView {
   std::array<QProgressBar*, crawl::kWorkers> progressBars{};  // ProgressBar1 to ProgressBar5
   std::array<QCheckBox*, 7> checkBoxes{};                     // CheckBox1 to CheckBox7
   QCheckBox* CheckBoxHttps = nullptr;                         // HTTPS pages (an option)
+  QLineEdit* EditCaFile = nullptr;                            // its authorities (an option)
+  QCheckBox* CheckBoxSameHost = nullptr;                      // scope options
+  QCheckBox* CheckBoxNoParent = nullptr;
+  QCheckBox* CheckBoxOnce = nullptr;
   QLineEdit* Edit2 = nullptr;
   QLineEdit* Edit3 = nullptr;
   QLineEdit* Edit4 = nullptr;

@@ -42,9 +42,16 @@ QWidget* TFormCrt::BuildOptionPage() {
   for (size_t i = 0; i < checkBoxes.size(); ++i) {
     auto* box = new QCheckBox(captions[i]);
     box->setObjectName(QStringLiteral("CheckBox%1").arg(i + 1));
-    if (i > 0) box->setContentsMargins(20, 0, 0, 0);
     checkBoxes[i] = box;
-    extensionLayout->addWidget(box);
+    if (i == 0) {
+      extensionLayout->addWidget(box);
+    } else {
+      // The kinds sit indented under 総てを選択.
+      auto* row = new QHBoxLayout;
+      row->addSpacing(20);
+      row->addWidget(box);
+      extensionLayout->addLayout(row);
+    }
     // CheckBox1Click to CheckBox7Click: the box's state into its flag.
     connect(box, &QCheckBox::toggled, this, [this, i](bool on) { FlagOf(hensu_, i) = on ? 1 : 0; });
   }
@@ -106,7 +113,38 @@ QWidget* TFormCrt::BuildOptionPage() {
   grid->addWidget(CheckBoxHttps, 5, 0, 1, 4);
   connect(CheckBoxHttps, &QCheckBox::toggled, this,
           [this](bool on) { hensu_.HttpsPages = on ? 1 : 0; });
-  grid->setRowStretch(6, 1);
+  // Beside it, the authorities to check https servers against (empty: the system's).
+  grid->addWidget(new QLabel(QStringLiteral("認証局")), 6, 0);
+  EditCaFile = new QLineEdit;
+  EditCaFile->setObjectName(QStringLiteral("EditCaFile"));
+  EditCaFile->setPlaceholderText(QStringLiteral("システムの認証局"));
+  EditCaFile->setToolTip(
+      QStringLiteral("https のサーバーを確認する認証局のファイル（PEM）。空ならシステムの認証局"));
+  grid->addWidget(EditCaFile, 6, 1, 1, 3);
+  connect(EditCaFile, &QLineEdit::textChanged, this, [this](const QString& text) {
+    hensu_.SetTls({true, ToBytes(text)});
+  });
+  // The scope options, each off unless ticked.
+  const auto option = [&](QCheckBox*& box, const char* name, const QString& caption,
+                          const QString& hint, std::atomic<int32_t>& flag, int row) {
+    box = new QCheckBox(caption);
+    box->setObjectName(QString::fromLatin1(name));
+    box->setToolTip(hint);
+    grid->addWidget(box, row, 0, 1, 4);
+    connect(box, &QCheckBox::toggled, this, [&flag](bool on) { flag = on ? 1 : 0; });
+  };
+  option(CheckBoxSameHost, "CheckBoxSameHost",
+         QStringLiteral("開始アドレスと同じホストだけをたどる"),
+         QStringLiteral("他のホストのページは取得しません（ファイルのアドレスは集めます）"),
+         hensu_.SameHost, 7);
+  option(CheckBoxNoParent, "CheckBoxNoParent",
+         QStringLiteral("開始アドレスのフォルダより上はたどらない"),
+         QStringLiteral("開始アドレスのフォルダとその下のページだけを取得します"), hensu_.NoParent,
+         8);
+  option(CheckBoxOnce, "CheckBoxOnce", QStringLiteral("各ページを一度だけ取得する"),
+         QStringLiteral("後の階層で再び見つかったページは、もう一度取得しません"), hensu_.FetchOnce,
+         9);
+  grid->setRowStretch(10, 1);
   // TrackBar3Change.
   connect(TrackBar3, &QSlider::valueChanged, this, [this](int position) {
     hensu_.TimeOutSec = position;
@@ -135,6 +173,10 @@ void TFormCrt::ShowSettings() {
     FlagOf(hensu_, i) = on ? 1 : 0;
   }
   CheckBoxHttps->setChecked(hensu_.HttpsPages == 1);
+  CheckBoxSameHost->setChecked(hensu_.SameHost == 1);
+  CheckBoxNoParent->setChecked(hensu_.NoParent == 1);
+  CheckBoxOnce->setChecked(hensu_.FetchOnce == 1);
+  EditCaFile->setText(FromBytes(hensu_.Tls().caFile));
   const crawl::ConnectionTexts connection = hensu_.Connection();
   Edit2->setText(FromBytes(connection.PortText));
   Edit3->setText(FromBytes(connection.ProxyText));

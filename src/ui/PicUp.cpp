@@ -123,9 +123,11 @@ void TForm1::SpeedButton1Click() {
   accept();
 }
 
-void TForm1::SpeedButton2Click() {
+void TForm1::SpeedButton2Click() { reject(); }
+
+void TForm1::reject() {
   rule_.FilterScope = 0;
-  reject();
+  QDialog::reject();
 }
 
 crawl::LineFilterRule TForm1::ShowModal() {

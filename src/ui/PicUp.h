@@ -44,6 +44,10 @@ class TForm1 final : public QDialog {
   QPushButton* SpeedButton1 = nullptr;  // "開　始"
   QPushButton* SpeedButton2 = nullptr;  // "戻　る"
 
+  // Escape, the window manager's close and "戻　る" alike: the dialog is
+  // left only through its two buttons, and any other way is "戻　る".
+  void reject() override;
+
  private:
   void ShowPositionEdit();
   void SpeedButton1Click();

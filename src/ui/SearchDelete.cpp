@@ -6,6 +6,8 @@
 #include <QElapsedTimer>
 #include <QLabel>
 
+#include <map>
+
 #include "crawl/LineFilter.h"
 #include "ui/MainForm.h"
 #include "ui/MessageBoxes.h"
@@ -19,13 +21,33 @@ void TFormCrt::FilterList(crawl::SharedList& list, const crawl::LineFilterRule& 
   // not once per line.
   std::vector<std::string> lines = list.Lines();
   std::vector<std::string> kept;
+  std::map<std::string, int> removed;  // the pass's verdicts, line by line
+  bool yielded = false;
   QElapsedTimer slice;
   slice.start();
   for (std::string& line : lines) {
-    if (crawl::KeepsLine(rule, line)) kept.push_back(std::move(line));
+    if (crawl::KeepsLine(rule, line)) {
+      kept.push_back(std::move(line));
+    } else {
+      ++removed[std::move(line)];
+    }
     if (slice.elapsed() >= 20) {
       QApplication::processEvents();
+      yielded = true;
       slice.restart();
+    }
+  }
+  if (yielded) {
+    // The user may have changed the list while the pass yielded: its
+    // verdicts apply to the list as it is now, so those edits stay.
+    kept.clear();
+    for (std::string& line : list.Lines()) {
+      const auto found = removed.find(line);
+      if (found != removed.end() && found->second > 0) {
+        --found->second;
+      } else {
+        kept.push_back(std::move(line));
+      }
     }
   }
   list.AssignSorted(std::move(kept));  // the kept lines are in the list's order already

@@ -227,7 +227,7 @@ class MainFormTest : public QObject {
     const QString base = QString::fromStdString(nginx.tlsBase());
     {
       auto w = NewWindow();
-      w->hensu().SetTls({true, certificates.caFile()});
+      Find<QLineEdit>(*w, "EditCaFile")->setText(QString::fromStdString(certificates.caFile()));
       Find<QCheckBox>(*w, "CheckBoxHttps")->setChecked(true);
       QCOMPARE(w->hensu().HttpsPages.load(), 1);
       Find<QSlider>(*w, "TrackBar1")->setValue(2);
@@ -239,11 +239,14 @@ class MainFormTest : public QObject {
                (QStringList{base + QStringLiteral("/img/a.jpg"), base + QStringLiteral("/x.jpg")}));
       const std::vector<std::string> lines =
           crawl::SettingsParagraphs(config_->Read("tramo/system/Tramo.ini"));
-      QCOMPARE(lines.size(), size_t{13});
+      QCOMPARE(lines.size(), size_t{17});
       QCOMPARE(lines[12], std::string("1"));
+      QCOMPARE(lines[16], certificates.caFile());
     }
     auto w = NewWindow();
     QVERIFY(Find<QCheckBox>(*w, "CheckBoxHttps")->isChecked());
+    QCOMPARE(w->hensu().Tls().caFile, certificates.caFile());
+    Find<QLineEdit>(*w, "EditCaFile")->clear();  // back to the system's authorities
     QCOMPARE(w->hensu().HttpsPages.load(), 1);
     QVERIFY(w->findChild<QMessageBox*>(QStringLiteral("CertificateNotice")) == nullptr);
 
