@@ -100,7 +100,7 @@ int main(int argc, char** argv) {
   if (mode == "lists" && argc >= 3) return ListCommands(window, argv[2]);
   if (mode != "crawl" || argc < 4) return 2;
   window.findChild<QSlider*>(QStringLiteral("TrackBar1"))->setValue(std::atoi(argv[3]));
-  window.Edit1->setText(QString::fromUtf8(argv[2]));
+  window.findChild<QLineEdit*>(QStringLiteral("Edit1"))->setText(QString::fromUtf8(argv[2]));
   QElapsedTimer clock;
   QElapsedTimer sinceTick;
   qint64 longestStall = 0;

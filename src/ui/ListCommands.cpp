@@ -31,7 +31,11 @@ struct MenuItem {
 };
 
 crawl::SharedList& ListOf(QListView* view) {
-  return static_cast<SharedListModel*>(view->model())->list();
+  // Every list pane of the form shows one of the form's list models.
+  auto* model = dynamic_cast<SharedListModel*>(view->model());
+  if (model == nullptr)
+    qFatal("list pane %s without its list model", qPrintable(view->objectName()));
+  return model->list();
 }
 
 }  // namespace

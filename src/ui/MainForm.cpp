@@ -140,18 +140,9 @@ QListView* TFormCrt::MakeListView(const char* name, crawl::SharedList& list, int
   lineFont.setPixelSize(lineHeight);
   view->setFont(lineFont);
   view->setItemDelegate(new FixedRowHeight(lineHeight, view));
-  auto model = std::make_unique<SharedListModel>(list);
-  view->setModel(model.get());
-  if (&list == &lists_.AnaList)
-    anaModel_ = std::move(model);
-  else if (&list == &lists_.AnserList)
-    anserModel_ = std::move(model);
-  else if (&list == &lists_.ListBox3)
-    analysisModel_ = std::move(model);
-  else if (&list == &lists_.ListBox2)
-    forbiddenModel_ = std::move(model);
-  else
-    editModel_ = std::move(model);
+  // The models live as long as the form; the view only borrows its own.
+  listModels_.push_back(std::make_unique<SharedListModel>(list));
+  view->setModel(listModels_.back().get());
   view->installEventFilter(this);
   view->viewport()->installEventFilter(this);
   connect(view, &QListView::doubleClicked, this, [this, view] { ListDoubleClick(view); });

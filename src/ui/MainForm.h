@@ -189,8 +189,7 @@ class TFormCrt final : public QWidget, public crawl::CrawlView {
   std::array<std::pair<int, int>, crawl::kWorkers> shownBars_{};  // value, maximum (-1: unchanged)
   bool barsPending_ = false;
 
- public:
-  // Controls, named as in the design.
+  // Controls, named as in the design; tests find them by those names.
   QTabWidget* PageControl1 = nullptr;
   QTabWidget* PageControl2 = nullptr;
   QLineEdit* Edit1 = nullptr;
@@ -235,10 +234,8 @@ class TFormCrt final : public QWidget, public crawl::CrawlView {
   std::unique_ptr<FileDialog> SaveDialog1;
   std::unique_ptr<FileDialog> OpenDialog1;
   QString EditFileName;
-
- private:
-  std::unique_ptr<SharedListModel> anaModel_, anserModel_, analysisModel_, forbiddenModel_,
-      editModel_;
+  // One per list pane, in the order the panes were made.
+  std::vector<std::unique_ptr<SharedListModel>> listModels_;
 };
 
 }  // namespace tramo::ui

@@ -336,6 +336,8 @@ class BrowserCaptureTest : public QObject {
       return true;
     });
     TFormCrt window;
+    auto* edit1 = window.findChild<QLineEdit*>(QStringLiteral("Edit1"));
+    QVERIFY(edit1 != nullptr);
     std::vector<int> asked;
     SetBrowserAnswererForTests([&](int index) {
       asked.push_back(index);
@@ -344,10 +346,10 @@ class BrowserCaptureTest : public QObject {
                                  QStringLiteral("http://gecko.test/")};
       return answers[index];
     });
-    window.Edit1->setText(QStringLiteral("typed"));
-    QTest::mouseDClick(window.Edit1, Qt::LeftButton);
+    edit1->setText(QStringLiteral("typed"));
+    QTest::mouseDClick(edit1, Qt::LeftButton);
     QCOMPARE(asked, (std::vector<int>{0, 1, 2, 3}));
-    QCOMPARE(window.Edit1->text(), QStringLiteral("http://gecko.test/"));  // the later one wins
+    QCOMPARE(edit1->text(), QStringLiteral("http://gecko.test/"));  // the later one wins
     QVERIFY(messages.empty());
 
     // With HTTPS pages on, an https answer counts too.
@@ -355,13 +357,13 @@ class BrowserCaptureTest : public QObject {
     SetBrowserAnswererForTests(
         [](int index) { return index == 1 ? QStringLiteral("https://secure.test/") : QString(); });
     window.CaptureBrowserUrl();
-    QCOMPARE(window.Edit1->text(), QStringLiteral("https://secure.test/"));
+    QCOMPARE(edit1->text(), QStringLiteral("https://secure.test/"));
     window.hensu().HttpsPages = 0;
 
     SetBrowserAnswererForTests([](int) { return QStringLiteral("about:blank"); });
-    window.Edit1->setText(QStringLiteral("kept"));
+    edit1->setText(QStringLiteral("kept"));
     window.CaptureBrowserUrl();
-    QCOMPARE(window.Edit1->text(), QStringLiteral("kept"));
+    QCOMPARE(edit1->text(), QStringLiteral("kept"));
     QCOMPARE(messages, std::vector<QString>{
                            QStringLiteral("ホームページのリンクを解析: 「http://」が有りません")});
   }

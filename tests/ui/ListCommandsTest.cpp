@@ -67,7 +67,13 @@ class ListCommandsTest : public QObject {
     QApplication::sendEvent(view, &release);
   }
   QString Path(const char* name) const { return QString::fromStdString(dir_->path() + "/" + name); }
-  QLabel* Label(const char* name) { return w_->findChild<QLabel*>(QString::fromLatin1(name)); }
+  QLabel* Label(const char* name) { return Find<QLabel>(name); }
+  template <typename T>
+  T* Find(const char* name) {
+    T* found = w_->findChild<T*>(QString::fromLatin1(name));
+    if (found == nullptr) qFatal("no control %s", name);
+    return found;
+  }
 
  private slots:
   void init() {
@@ -177,7 +183,7 @@ class ListCommandsTest : public QObject {
     using namespace http::testing;
     ScriptedServer server({Reply("HTTP/1.0 200 OK\r\n\r\n<a href=a.html>"),
                            {ReadRequest(), Hold(), Send("HTTP/1.0 200 OK\r\n\r\n"), Close()}});
-    w_->Edit1->setText(QString::fromStdString(server.base() + "/index.html"));
+    Find<QLineEdit>("Edit1")->setText(QString::fromStdString(server.base() + "/index.html"));
     w_->Label2Click();
     QTRY_VERIFY_WITH_TIMEOUT(server.connections() >= 2, 20000);
     Fill(w_->lists().ListBox3, {"http://h/1.jpg", "http://h/2.jpg"});
@@ -187,8 +193,8 @@ class ListCommandsTest : public QObject {
     for (const char* item :
          {"URLList2", "URLList1", "Copy1", "N3", "N1", "Delete3", "Delete5", "N13", "N17"}) {
       messages_.clear();
-      SelectRows(w_->ListBox3, {0});
-      SelectRows(w_->AnaList, {0});
+      SelectRows(Find<QListView>("ListBox3"), {0});
+      SelectRows(Find<QListView>("AnaList"), {0});
       Trigger(item);
       QVERIFY2(messages_.size() == 1 && messages_[0].first == refused, item);
       QCOMPARE(messages_[0].second, QStringLiteral("  停止確認"));
@@ -197,7 +203,7 @@ class ListCommandsTest : public QObject {
     QCOMPARE(w_->lists().AnaList.Count(), 1);
     messages_.clear();
     QApplication::clipboard()->setText(QStringLiteral("untouched"));
-    SelectRows(w_->ListBox1, {0});
+    SelectRows(Find<QListView>("ListBox1"), {0});
     for (const char* item : {"Cut1", "Copy2", "N7"}) Trigger(item);  // silence
     QVERIFY(messages_.empty());
     QCOMPARE(QApplication::clipboard()->text(), QStringLiteral("untouched"));
@@ -207,13 +213,13 @@ class ListCommandsTest : public QObject {
     // The Delete key deletes in the analysis list anyway, without a count refresh,
     // and nothing in the next-level list.
     Label("StaticText3")->setText(QStringLiteral("old"));
-    SelectRows(w_->ListBox3, {0});
-    KeyUp(w_->ListBox3, Qt::Key_Delete);
+    SelectRows(Find<QListView>("ListBox3"), {0});
+    KeyUp(Find<QListView>("ListBox3"), Qt::Key_Delete);
     QCOMPARE(w_->lists().ListBox3.Count(), 1);
     QCOMPARE(Label("StaticText3")->text(), QStringLiteral("old"));
     w_->lists().AnserList.Add("http://h/next.html");
-    SelectRows(w_->AnserList, {0});
-    KeyUp(w_->AnserList, Qt::Key_Delete);
+    SelectRows(Find<QListView>("AnserList"), {0});
+    KeyUp(Find<QListView>("AnserList"), Qt::Key_Delete);
     QCOMPARE(w_->lists().AnserList.Count(), 1);
     // Delete and paste of the editing list run.
     Trigger("Delete1");
@@ -282,18 +288,19 @@ class ListCommandsTest : public QObject {
              (std::vector<std::string>{"", "http://h/b.jpg", "http://h/\xe3\x81\x82.jpg"}));
     Trigger("Paste1");  // no duplicate test
     QCOMPARE(w_->lists().ListBox1.Count(), 6);
-    SelectRows(w_->ListBox1, {2, 4});
-    KeyUp(w_->ListBox1, Qt::Key_C, Qt::ControlModifier);
+    SelectRows(Find<QListView>("ListBox1"), {2, 4});
+    KeyUp(Find<QListView>("ListBox1"), Qt::Key_C, Qt::ControlModifier);
     QCOMPARE(QApplication::clipboard()->text(),
              QStringLiteral("http://h/b.jpg\nhttp://h/あ.jpg\n"));
     QApplication::clipboard()->setText(QStringLiteral("kept"));
-    KeyUp(w_->ListBox1, Qt::Key_C, Qt::ControlModifier | Qt::ShiftModifier);  // Ctrl alone only
+    KeyUp(Find<QListView>("ListBox1"), Qt::Key_C,
+          Qt::ControlModifier | Qt::ShiftModifier);  // Ctrl alone only
     QCOMPARE(QApplication::clipboard()->text(), QStringLiteral("kept"));
-    KeyUp(w_->ListBox1, Qt::Key_Down);  // any key refreshes the count
+    KeyUp(Find<QListView>("ListBox1"), Qt::Key_Down);  // any key refreshes the count
     QCOMPARE(Label("StaticText18")->text(), QStringLiteral("6"));
 
     Fill(w_->lists().ListBox3, {"http://h/1.jpg", "http://h/2.jpg", "http://h/3.jpg"});
-    SelectRows(w_->ListBox3, {0, 2});
+    SelectRows(Find<QListView>("ListBox3"), {0, 2});
     Trigger("URLList1");
     Trigger("URLList1");  // twice: each line twice
     QCOMPARE(w_->lists().ListBox1.Count(), 10);
@@ -301,7 +308,9 @@ class ListCommandsTest : public QObject {
     QCOMPARE(Lines(w_->lists().ListBox3), std::vector<std::string>{"http://h/2.jpg"});
     QCOMPARE(Label("StaticText3")->text(), QStringLiteral("1"));
     Trigger("N3");
-    QVERIFY(w_->ListBox3->selectionModel()->isSelected(w_->ListBox3->model()->index(0, 0)));
+    QVERIFY(Find<QListView>("ListBox3")
+                ->selectionModel()
+                ->isSelected(Find<QListView>("ListBox3")->model()->index(0, 0)));
     QCOMPARE(QApplication::clipboard()->text(), QStringLiteral("http://h/2.jpg\n"));
 
     Trigger("N8");  // asks first; the seam answers Yes
@@ -310,18 +319,18 @@ class ListCommandsTest : public QObject {
   }
 
   void addressFieldPasteAndDelete() {
-    w_->Edit1->setText(QStringLiteral("old"));
+    Find<QLineEdit>("Edit1")->setText(QStringLiteral("old"));
     QApplication::clipboard()->setText(QStringLiteral("http://h/page.html"));
     Trigger("Edit5");
-    QCOMPARE(w_->Edit1->text(), QStringLiteral("http://h/page.html"));
+    QCOMPARE(Find<QLineEdit>("Edit1")->text(), QStringLiteral("http://h/page.html"));
     QApplication::clipboard()->setText(QStringLiteral("HTTP://h/page.html"));
     Trigger("Edit5");  // capitals refused, the field emptied
     QCOMPARE(messages_.back().first, QStringLiteral("http://が有りません"));
     QCOMPARE(messages_.back().second, QStringLiteral("確認"));
-    QVERIFY(w_->Edit1->text().isEmpty());
-    w_->Edit1->setText(QStringLiteral("http://x/"));
+    QVERIFY(Find<QLineEdit>("Edit1")->text().isEmpty());
+    Find<QLineEdit>("Edit1")->setText(QStringLiteral("http://x/"));
     Trigger("Delete2");
-    QVERIFY(w_->Edit1->text().isEmpty());
+    QVERIFY(Find<QLineEdit>("Edit1")->text().isEmpty());
   }
 
   // A forbidden-list file that cannot be read whole is named with the reason
@@ -373,9 +382,9 @@ class ListCommandsTest : public QObject {
     std::vector<std::string> entries;
     QCOMPARE(crawl::LoadForbiddenList(w_->hensu().SystemDir, entries), std::string());
     QCOMPARE(entries, Lines(w_->lists().ListBox2));
-    SelectRows(w_->ListBox2, {1});
-    w_->ListBox2->setCurrentIndex(w_->ListBox2->model()->index(2, 0));
-    SelectRows(w_->ListBox2, {1, 2});
+    SelectRows(Find<QListView>("ListBox2"), {1});
+    Find<QListView>("ListBox2")->setCurrentIndex(Find<QListView>("ListBox2")->model()->index(2, 0));
+    SelectRows(Find<QListView>("ListBox2"), {1, 2});
     Trigger("Copy3");  // only the line with the caret
     QCOMPARE(QApplication::clipboard()->text(), QStringLiteral("http://b/\n"));
     Trigger("Delete4");

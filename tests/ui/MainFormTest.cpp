@@ -113,7 +113,7 @@ class MainFormTest : public QObject {
     for (const char* name : {"AnaList", "AnserList", "ListBox1", "ListBox2", "ListBox3"}) {
       QCOMPARE(Find<QListView>(*w, name)->model()->rowCount(), 0);
     }
-    QVERIFY(!w->Timer1->isActive());
+    QVERIFY(!Find<QTimer>(*w, "Timer1")->isActive());
   }
 
   void settingsFileStartsValid_data() {
@@ -186,7 +186,7 @@ class MainFormTest : public QObject {
   void unwritableSettingsFolderSaysSo() {
     config_->Write("tramo", "a file where the folder should be");
     auto w = NewWindow();
-    w->Edit1->setText(QStringLiteral("not an address"));
+    Find<QLineEdit>(*w, "Edit1")->setText(QStringLiteral("not an address"));
     w->Label2Click();
     QCOMPARE(messages_.size(), size_t{2});
     QCOMPARE(messages_[0].text, QStringLiteral("書き込みができません。"));
@@ -206,12 +206,12 @@ class MainFormTest : public QObject {
   void startRefusesAddressWithoutHttp() {
     QFETCH(QString, address);
     auto w = NewWindow();
-    w->Edit1->setText(address);
+    Find<QLineEdit>(*w, "Edit1")->setText(address);
     w->Label2Click();
     QCOMPARE(messages_.size(), size_t{1});
     QCOMPARE(messages_[0].text, QStringLiteral("http://が有りません"));
     QCOMPARE(messages_[0].caption, QStringLiteral("確認"));
-    QVERIFY(w->Edit1->text().isEmpty());
+    QVERIFY(Find<QLineEdit>(*w, "Edit1")->text().isEmpty());
     QCOMPARE(w->hensu().RunFlag.load(), 0);
     QVERIFY(QFile::exists(QString::fromStdString(crawl::SettingsFilePath(SystemDir()))));
   }
@@ -231,11 +231,11 @@ class MainFormTest : public QObject {
       Find<QCheckBox>(*w, "CheckBoxHttps")->setChecked(true);
       QCOMPARE(w->hensu().HttpsPages.load(), 1);
       Find<QSlider>(*w, "TrackBar1")->setValue(2);
-      w->Edit1->setText(base + QStringLiteral("/index.html"));
+      Find<QLineEdit>(*w, "Edit1")->setText(base + QStringLiteral("/index.html"));
       w->Label2Click();
       QVERIFY(messages_.empty());
       QTRY_COMPARE_WITH_TIMEOUT(w->hensu().RunFlag.load(), 0, 20000);
-      QCOMPARE(Rows(w->ListBox3),
+      QCOMPARE(Rows(Find<QListView>(*w, "ListBox3")),
                (QStringList{base + QStringLiteral("/img/a.jpg"), base + QStringLiteral("/x.jpg")}));
       const std::vector<std::string> lines =
           crawl::SettingsParagraphs(config_->Read("tramo/system/Tramo.ini"));
@@ -252,10 +252,10 @@ class MainFormTest : public QObject {
 
     // Checked against the system's authorities, which do not know the test's:
     // the page is refused, and the end of the run says why.
-    w->Edit1->setText(base + QStringLiteral("/index.html"));
+    Find<QLineEdit>(*w, "Edit1")->setText(base + QStringLiteral("/index.html"));
     w->Label2Click();
     QTRY_COMPARE_WITH_TIMEOUT(w->hensu().RunFlag.load(), 0, 20000);
-    QCOMPARE(Rows(w->ListBox3), QStringList());
+    QCOMPARE(Rows(Find<QListView>(*w, "ListBox3")), QStringList());
     auto* notice = w->findChild<QMessageBox*>(QStringLiteral("CertificateNotice"));
     QVERIFY(notice != nullptr);
     QVERIFY(notice->isVisible());
@@ -268,29 +268,31 @@ class MainFormTest : public QObject {
     testing::Nginx nginx(TRAMO_E2E_SITE);
     auto w = NewWindow();
     Find<QSlider>(*w, "TrackBar1")->setValue(2);
-    w->Edit1->setText(QString::fromStdString(nginx.base() + "/index.html"));
+    Find<QLineEdit>(*w, "Edit1")->setText(QString::fromStdString(nginx.base() + "/index.html"));
     w->Label2Click();
-    QVERIFY(w->Timer1->isActive());
+    QVERIFY(Find<QTimer>(*w, "Timer1")->isActive());
     QTRY_COMPARE_WITH_TIMEOUT(w->hensu().RunFlag.load(), 0, 20000);
     const QString base = QString::fromStdString(nginx.base());
-    QCOMPARE(Rows(w->ListBox3),
+    QCOMPARE(Rows(Find<QListView>(*w, "ListBox3")),
              (QStringList{base + QStringLiteral("/a.jpg"), base + QStringLiteral("/from404.jpg"),
                           base + QStringLiteral("/private/secret.jpg"),
                           base + QStringLiteral("/x.jpg")}));
-    QCOMPARE(Rows(w->AnserList),
+    QCOMPARE(Rows(Find<QListView>(*w, "AnserList")),
              (QStringList{base + QStringLiteral("/c.html"), base + QStringLiteral("/d.html"),
                           base + QStringLiteral("/lost.html")}));
-    QCOMPARE(Rows(w->AnaList), QStringList());
+    QCOMPARE(Rows(Find<QListView>(*w, "AnaList")), QStringList());
     QCOMPARE(Find<QLabel>(*w, "StaticText3")->text(), QStringLiteral("4"));
     QCOMPARE(Find<QLabel>(*w, "StaticText1")->text(), QStringLiteral("2"));
-    QVERIFY(!w->Timer1->isActive());
+    QVERIFY(!Find<QTimer>(*w, "Timer1")->isActive());
     QCOMPARE(Find<QLabel>(*w, "StaticText11")->text(), MarqueeFrameText(0));
     for (const char* name : {"StaticText5", "StaticText12", "StaticText17"}) {
       QVERIFY(Find<QLabel>(*w, name)->text().isEmpty());
     }
     // A double click opens the line in the browser once the crawl is over.
-    w->ListBox3->setCurrentIndex(w->ListBox3->model()->index(3, 0));
-    emit w->ListBox3->doubleClicked(w->ListBox3->currentIndex());
+    Find<QListView>(*w, "ListBox3")
+        ->setCurrentIndex(Find<QListView>(*w, "ListBox3")->model()->index(3, 0));
+    emit Find<QListView>(*w, "ListBox3")
+        ->doubleClicked(Find<QListView>(*w, "ListBox3")->currentIndex());
     QCOMPARE(opened_, std::vector<QString>{base + QStringLiteral("/x.jpg")});
   }
 
@@ -302,7 +304,7 @@ class MainFormTest : public QObject {
         {Reply("HTTP/1.0 200 OK\r\n\r\n<a href=a.html><a href=b.html>"),
          {ReadRequest(), Hold(), Send("HTTP/1.0 200 OK\r\n\r\n<img src=z.jpg>"), Close()}});
     auto w = NewWindow();
-    w->Edit1->setText(QString::fromStdString(server.base() + "/index.html"));
+    Find<QLineEdit>(*w, "Edit1")->setText(QString::fromStdString(server.base() + "/index.html"));
     w->Label2Click();
     QTRY_VERIFY_WITH_TIMEOUT(server.connections() >= 3, 20000);  // the crawl needs this thread
     QCOMPARE(w->hensu().RunFlag.load(), 1);
@@ -313,8 +315,8 @@ class MainFormTest : public QObject {
     QCOMPARE(Find<QLabel>(*w, "StaticText4")->text(), QStringLiteral("3"));
 
     // No double click opens anything during a crawl.
-    w->AnaList->setCurrentIndex(QModelIndex());
-    emit w->AnserList->doubleClicked(QModelIndex());
+    Find<QListView>(*w, "AnaList")->setCurrentIndex(QModelIndex());
+    emit Find<QListView>(*w, "AnserList")->doubleClicked(QModelIndex());
     QCOMPARE(messages_.back().text, QStringLiteral("解析中は表示できません"));
     QVERIFY(opened_.empty());
 
@@ -325,7 +327,7 @@ class MainFormTest : public QObject {
     QCOMPARE(messages_.back().text,
              QStringLiteral("　<<  解析を停止しますか？  >>\r\r  現在の解析終了後に停止します"));
     QCOMPARE(w->hensu().StopFlag.load(), 0);
-    QVERIFY(!w->Timer1->isActive());
+    QVERIFY(!Find<QTimer>(*w, "Timer1")->isActive());
     QCOMPARE(Find<QLabel>(*w, "StaticText11")->text(), MarqueeFrameText(0));
 
     // Stop answered Yes: the pages in flight finish, then the run ends.
@@ -334,7 +336,7 @@ class MainFormTest : public QObject {
     QCOMPARE(w->hensu().StopFlag.load(), 1);
     server.Release();
     QTRY_COMPARE_WITH_TIMEOUT(w->hensu().RunFlag.load(), 0, 20000);
-    QCOMPARE(Rows(w->ListBox3).size(), 1);
+    QCOMPARE(Rows(Find<QListView>(*w, "ListBox3")).size(), 1);
     QCOMPARE(Find<QSlider>(*w, "TrackBar1")->value(), 3);
     Find<QSlider>(*w, "TrackBar1")->setValue(10);
     QCOMPARE(w->hensu().MaxLevel.load(), 10);
@@ -366,7 +368,7 @@ class MainFormTest : public QObject {
     ScriptedServer server({Reply("HTTP/1.0 200 OK\r\n\r\n<a href=a.html><a href=b.html>"),
                            {ReadRequest(), Hold(), Send("HTTP/1.0 200 OK\r\n\r\n"), Close()}});
     auto w = NewWindow();
-    w->Edit1->setText(QString::fromStdString(server.base() + "/index.html"));
+    Find<QLineEdit>(*w, "Edit1")->setText(QString::fromStdString(server.base() + "/index.html"));
     w->Label2Click();
     QTRY_VERIFY_WITH_TIMEOUT(server.connections() >= 3, 20000);  // the crawl needs this thread
     QFile::remove(QString::fromStdString(crawl::SettingsFilePath(SystemDir())));
