@@ -417,11 +417,12 @@ bool TFormCrt::eventFilter(QObject* watched, QEvent* event) {
     return true;
   }
   if (auto* view = qobject_cast<QListView*>(watched)) {
-    const auto* key = static_cast<QKeyEvent*>(event);
     if (event->type() == QEvent::KeyRelease) {
+      const auto* key = static_cast<QKeyEvent*>(event);
       // Once per press: a held key repeats its release too.
       if (!key->isAutoRepeat()) ListKeyUp(view, key->key(), key->modifiers());
     } else if (event->type() == QEvent::KeyPress || event->type() == QEvent::ShortcutOverride) {
+      const auto* key = static_cast<QKeyEvent*>(event);
       // The view's own copy would act before the key table and where it
       // says nothing happens (during a crawl, in lists without the key).
       const bool copy = key->matches(QKeySequence::Copy) ||
