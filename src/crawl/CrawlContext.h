@@ -5,6 +5,7 @@
 // five lists, the user-interface thread and the display. The front end owns
 // them all and keeps them alive for as long as any run's threads exist.
 
+#include "crawl/ForbiddenMatcher.h"
 #include "crawl/ScopeRules.h"
 #include "crawl/SharedList.h"
 
@@ -22,12 +23,13 @@ inline constexpr int kWorkers = 5;
 
 // The five lists of the main window.
 struct CrawlLists {
-  SharedList AnaList;    // pages waiting at the current level
-  SharedList AnserList;  // pages found for the next level
-  SharedList ListBox3;   // the analysis list: the crawl's result
-  SharedList ListBox2;   // forbidden entries
-  SharedList ListBox1;   // the user's editing list; the crawl never touches it
-  ScopeRules Scope;      // the run's optional scope rules (UI thread, like the lists)
+  SharedList AnaList;        // pages waiting at the current level
+  SharedList AnserList;      // pages found for the next level
+  SharedList ListBox3;       // the analysis list: the crawl's result
+  SharedList ListBox2;       // forbidden entries
+  SharedList ListBox1;       // the user's editing list; the crawl never touches it
+  ScopeRules Scope;          // the run's optional scope rules (UI thread, like the lists)
+  ForbiddenCache Forbidden;  // ListBox2 compiled for the forbidden test (UI thread)
 };
 
 struct CrawlContext {

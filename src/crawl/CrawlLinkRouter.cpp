@@ -8,14 +8,6 @@
 
 namespace tramo::crawl {
 
-bool IsForbidden(const SharedList& forbidden, std::string_view address) {
-  for (int i = 0; i < forbidden.Count(); ++i) {
-    const std::string_view entry = forbidden.Line(i);
-    if (!entry.empty() && address.find(entry) != std::string_view::npos) return true;
-  }
-  return false;
-}
-
 std::string NextLevelNoticeText(int32_t limit) {
   return "次の階層のＵＲＬが " + std::to_string(limit) + "行に達しました、これ以上は追加しません。";
 }
@@ -39,18 +31,21 @@ void CrawlLinkRouter::Flush() {
 }
 
 void CrawlLinkRouter::FileHeld() {
+  // The forbidden list as it stands for this run of links, compiled once.
+  const std::shared_ptr<const ForbiddenMatcher> forbidden =
+      ctx_.lists.ListBox2.Empty() ? nullptr : ctx_.lists.Forbidden.For(ctx_.lists.ListBox2);
   for (Pending& pending : held_) {
     LinkUrl = std::move(pending.address);
     // The analysis list is decided before the next level, as for a single link.
     if (pending.route.analysis) AddAnalysisList(ctx_, LinkUrl);
-    if (pending.route.nextLevel) AddNextLevel();
+    if (pending.route.nextLevel) AddNextLevel(forbidden.get());
   }
 }
 
-void CrawlLinkRouter::AddNextLevel() {
+void CrawlLinkRouter::AddNextLevel(const ForbiddenMatcher* forbidden) {
   CrawlLists& lists = ctx_.lists;
-  const bool hasForbidden = lists.ListBox2.Count() > 0;
-  if (hasForbidden && IsForbidden(lists.ListBox2, LinkUrl)) return;
+  const bool hasForbidden = forbidden != nullptr;
+  if (hasForbidden && forbidden->Matches(LinkUrl)) return;
   if (!lists.Scope.MayFollow(ctx_.hensu, LinkUrl)) return;
   // A hostile page of millions of distinct links must not fill memory, nor
   // make a level of millions of fetches.

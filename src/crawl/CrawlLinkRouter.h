@@ -41,8 +41,9 @@ class CrawlLinkRouter final : public analysis::LinkRouter {
     std::string address;
     analysis::Route route;
   };
+  // `forbidden`: the compiled forbidden list, null when it is empty.
   // REQUIRES: called on the user-interface thread.
-  void AddNextLevel();
+  void AddNextLevel(const ForbiddenMatcher* forbidden);
   // REQUIRES: called on the user-interface thread.
   void FileHeld();
 
@@ -54,9 +55,5 @@ class CrawlLinkRouter final : public analysis::LinkRouter {
 
 // The notice shown once a run when the next-level list is full.
 std::string NextLevelNoticeText(int32_t limit);
-
-// True when some non-empty entry of `forbidden` occurs in `address`, byte for byte.
-// REQUIRES: called on the user-interface thread.
-bool IsForbidden(const SharedList& forbidden, std::string_view address);
 
 }  // namespace tramo::crawl

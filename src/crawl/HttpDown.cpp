@@ -106,7 +106,9 @@ void ThttpDown::FetchPage() {
   Http.Disconnect();
   if (FetchResult == 2) {
     try {
-      ctx_.ui.call([this] { ShowAnalysing(); });
+      // Only shown: the worker goes on to the analysis without waiting for it.
+      ctx_.ui.post(
+          [&view = ctx_.view, row = StatusLabel] { view.SetWorkerStatus(row, kStatusAnalysing); });
       scanner_.AnalysePage(PageUrl, PageText);
       router_.Flush();
     } catch (const std::exception& e) {
@@ -138,7 +140,5 @@ PageOutcome ThttpDown::FailedOutcome(const std::string& error) const {
   }
   return PageOutcome::kFailed;
 }
-
-void ThttpDown::ShowAnalysing() { ctx_.view.SetWorkerStatus(StatusLabel, kStatusAnalysing); }
 
 }  // namespace tramo::crawl

@@ -43,7 +43,6 @@ class ThttpDown final : public CrawlWorker {
  private:
   void FetchPage();
   void ApplyConnectionSettings();
-  void ShowAnalysing();
   // What a fetch that raised `error` counts as.
   PageOutcome FailedOutcome(const std::string& error) const;
 

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "crawl/MainLoop.h"
 
-#include <stdexcept>
+#include <memory>
 
 #include "crawl/CrawlView.h"
 #include "crawl/Hensu.h"
@@ -51,7 +51,9 @@ void TMainLoop::Execute() {
       continue;
     }
     hensu.LevelCount += 1;
-    ctx_.ui.call([this] { ShowLevel(); });
+    ctx_.ui.post([&view = ctx_.view, level = hensu.LevelCount.load()] {
+      view.SetLevelText(std::to_string(level));
+    });
     if (hensu.LevelCount >= hensu.MaxLevel) break;
     if (FoundListEmpty()) break;
     AdvanceLevel();
@@ -85,34 +87,29 @@ void TMainLoop::Dispatch(int n) {
 }
 
 void TMainLoop::ShowDispatch(int n, const std::string& address) {
-  ctx_.ui.call([&] {
-    ctx_.view.SetWorkerStatus(n, kStatusDownload);
-    ctx_.view.SetWorkerAddress(n, " " + address);
+  // Only shown, never read back: the worker need not wait for it.
+  ctx_.ui.post([&view = ctx_.view, n, text = " " + address] {
+    view.SetWorkerStatus(n, kStatusDownload);
+    view.SetWorkerAddress(n, text);
   });
 }
 
 std::string TMainLoop::TakeNextUrl() {
   if (ctx_.hensu.OverFlag == 1 || ctx_.hensu.StopFlag == 1) return {};
   for (;;) {
-    // Workers call this too, each on its own thread: nothing here is shared but the lists.
+    // Workers call this too, each on its own thread: nothing here is shared
+    // but the lists. One step takes the head of the waiting list and the
+    // forbidden list as it stands, compiled; the test itself runs outside.
     std::string address;
-    ctx_.ui.call([&] { address = PopWaitingUrl(); });
+    std::shared_ptr<const ForbiddenMatcher> forbidden;
+    ctx_.ui.call([&] {
+      address = PopWaitingUrl();
+      if (!address.empty() && !ctx_.lists.ListBox2.Empty())
+        forbidden = ctx_.lists.Forbidden.For(ctx_.lists.ListBox2);
+    });
     if (address.empty()) return {};
-    try {
-      int entries = 0;
-      if (!ctx_.ui.call([&] { entries = ctx_.lists.ListBox2.Count(); })) return address;
-      if (entries == 0) return address;
-      bool forbidden = false;
-      for (int i = 0; i < entries && !forbidden; ++i) {
-        std::string entry;
-        if (!ctx_.ui.call([&] { entry = ReadUnLinkEntry(i); })) return address;
-        forbidden = !entry.empty() && address.find(entry) != std::string::npos;
-      }
-      if (!forbidden) return address;
-      // Forbidden: already removed from AnaList and never fetched; take the next one.
-    } catch (const std::exception&) {
-      return address;
-    }
+    if (forbidden == nullptr || !forbidden->Matches(address)) return address;
+    // Forbidden: already removed from AnaList and never fetched; take the next one.
   }
 }
 
@@ -129,16 +126,6 @@ std::string TMainLoop::PopWaitingUrl() {
   ctx_.view.SetNextCountText(std::to_string(ctx_.lists.AnserList.Count()));
   return address;
 }
-
-std::string TMainLoop::ReadUnLinkEntry(int index) const {
-  const SharedList& forbidden = ctx_.lists.ListBox2;
-  if (index < 0 || index >= forbidden.Count()) {
-    throw std::out_of_range("List index out of bounds (" + std::to_string(index) + ")");
-  }
-  return std::string(forbidden.Line(index));
-}
-
-void TMainLoop::ShowLevel() { ctx_.view.SetLevelText(std::to_string(ctx_.hensu.LevelCount)); }
 
 void TMainLoop::ClearWorkerDisplay() {
   for (int row = 1; row <= kWorkers; ++row) ctx_.view.SetWorkerStatus(row, "");

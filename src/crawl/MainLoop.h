@@ -55,8 +55,6 @@ class TMainLoop final : public platform::Thread {
   void ShowDispatch(int n, const std::string& address);
   // User-interface thread steps.
   std::string PopWaitingUrl();
-  std::string ReadUnLinkEntry(int index) const;
-  void ShowLevel();
   void ClearWorkerDisplay();
 
   bool AllIdle() const;

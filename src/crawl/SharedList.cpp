@@ -142,6 +142,7 @@ int SharedList::InsertAt(size_t b, size_t offset, std::string_view line) {
     lasts_.assign(1, blocks_[0].back());
     firstIndex_.assign(1, 0);
     count_ = 1;
+    ++version_;
     if (observer_ != nullptr) observer_->LineInserted(0);
     return 0;
   }
@@ -158,6 +159,7 @@ int SharedList::InsertAt(size_t b, size_t offset, std::string_view line) {
   }
   lasts_[b] = blocks_[b].back();
   RenumberFrom(b + 1);
+  ++version_;
   if (observer_ != nullptr) observer_->LineInserted(index);
   return index;
 }
@@ -187,12 +189,14 @@ void SharedList::Delete(int index) {
     lasts_[b] = block.back();
   }
   RenumberFrom(b);
+  ++version_;
   if (observer_ != nullptr) observer_->LineRemoved(index);
 }
 
 void SharedList::Clear() {
   if (observer_ != nullptr) observer_->LinesAboutToBeReset();
   FreeAll();
+  ++version_;
   if (observer_ != nullptr) observer_->LinesReset();
 }
 
@@ -210,6 +214,7 @@ void SharedList::Assign(const SharedList& other) {
     firstIndex_ = other.firstIndex_;
     count_ = other.count_;
   }
+  ++version_;
   if (observer_ != nullptr) observer_->LinesReset();
 }
 
@@ -225,6 +230,7 @@ void SharedList::AssignSorted(std::vector<std::string> lines) {
   }
   count_ = static_cast<int>(lines.size());
   RenumberFrom(0);
+  ++version_;
   if (observer_ != nullptr) observer_->LinesReset();
 }
 

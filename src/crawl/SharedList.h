@@ -14,6 +14,7 @@
 // REQUIRES: every member is used on the user-interface thread only (from
 // another thread, through UiThread::call). The list takes no lock.
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -50,6 +51,8 @@ class SharedList {
   SharedList& operator=(const SharedList&) = delete;
 
   int Count() const { return count_; }
+  // Changes with every change of the content (not with Refresh).
+  uint64_t Version() const { return version_; }
   bool Empty() const { return count_ == 0; }
   // Valid until the line is deleted or the list is cleared or assigned.
   // REQUIRES: 0 <= index < Count().
@@ -93,6 +96,7 @@ class SharedList {
   std::vector<const char*> lasts_;  // the last line of each block, side by side for the search
   std::vector<int> firstIndex_;     // index of the first line of each block
   int count_ = 0;
+  uint64_t version_ = 0;
   SharedListObserver* observer_ = nullptr;
 };
 

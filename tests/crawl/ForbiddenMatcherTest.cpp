@@ -1,0 +1,93 @@
+// SPDX-License-Identifier: MIT
+#include "crawl/ForbiddenMatcher.h"
+
+#include <gtest/gtest.h>
+
+#include <random>
+#include <string>
+#include <vector>
+
+#include "crawl/SharedList.h"
+
+namespace tramo::crawl {
+namespace {
+
+// The forbidden rule as written: some non-empty entry occurs in the address.
+bool Reference(const std::vector<std::string>& entries, const std::string& address) {
+  for (const std::string& entry : entries) {
+    if (!entry.empty() && address.find(entry) != std::string::npos) return true;
+  }
+  return false;
+}
+
+std::vector<std::string_view> Views(const std::vector<std::string>& entries) {
+  return {entries.begin(), entries.end()};
+}
+
+TEST(ForbiddenMatcher, Table) {
+  struct Case {
+    std::vector<std::string> entries;
+    std::string address;
+    bool forbidden;
+  };
+  const Case cases[] = {
+      {{}, "http://h/", false},
+      {{""}, "http://h/", false},  // an empty entry forbids nothing
+      {{"ads"}, "http://h/ads/x.html", true},
+      {{"ADS"}, "http://h/ads/x.html", false},  // letter case counts
+      {{"abcd", "bc"}, "xabcx", true},          // found through the failure link
+      {{"abcd", "bcx"}, "xabcx", true},
+      {{"abcd", "bcy"}, "xabcx", false},
+      {{"aab"}, "aaab", true},
+      {{std::string("a\0b", 3)}, std::string("xa\0bx", 5), true},
+      {{"\xe7\x94\xbb"}, "http://h/\xe7\x94\xbb.jpg", true},
+      {{"http://h/a/", "http://h/ab"}, "http://h/a", false},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(ForbiddenMatcher(Views(c.entries)).Matches(c.address), c.forbidden) << c.address;
+  }
+}
+
+// Random entries and addresses over a small alphabet (NUL included) and
+// with long shared prefixes, against the plain scan.
+TEST(ForbiddenMatcher, AgreesWithThePlainScan) {
+  std::mt19937 random(20261213);
+  const std::string alphabet = std::string("ab/.\0", 5) + "\xff";
+  const auto text = [&](size_t maxLength) {
+    std::string out = random() % 3 == 0 ? "http://host/" : "";
+    const size_t length = random() % (maxLength + 1);
+    for (size_t i = 0; i < length; ++i) out += alphabet[random() % alphabet.size()];
+    return out;
+  };
+  for (int round = 0; round < 300; ++round) {
+    std::vector<std::string> entries;
+    const size_t count = random() % 12;
+    for (size_t i = 0; i < count; ++i) entries.push_back(text(6));
+    const ForbiddenMatcher matcher(Views(entries));
+    for (int i = 0; i < 50; ++i) {
+      const std::string address = text(30);
+      ASSERT_EQ(matcher.Matches(address), Reference(entries, address))
+          << "round " << round << " address " << address;
+    }
+  }
+}
+
+// The cache gives the same matcher until the list changes, then a new one.
+TEST(ForbiddenMatcher, CacheFollowsTheList) {
+  SharedList list;
+  ForbiddenCache cache;
+  list.Add("ads");
+  const auto first = cache.For(list);
+  EXPECT_EQ(cache.For(list), first);
+  EXPECT_TRUE(first->Matches("http://h/ads/"));
+  list.Delete(0);
+  list.Add("track");
+  const auto second = cache.For(list);
+  EXPECT_NE(second, first);
+  EXPECT_FALSE(second->Matches("http://h/ads/"));
+  EXPECT_TRUE(second->Matches("http://h/track/"));
+  EXPECT_TRUE(first->Matches("http://h/ads/"));  // the old one is never changed
+}
+
+}  // namespace
+}  // namespace tramo::crawl
