@@ -16,6 +16,7 @@
 
 #include "analysis/LinkRouting.h"
 #include "analysis/LinkScanner.h"
+#include "analysis/ModernSources.h"
 #include "crawl/CrawlLinkRouter.h"
 #include "crawl/CrawlView.h"
 #include "crawl/Hensu.h"
@@ -136,6 +137,21 @@ void BM_ScannerAlone(benchmark::State& state) {
   state.SetBytesProcessed(state.iterations() * Bytes(pages));
 }
 
+// The second pass for modern image sources alone (values counted, not resolved).
+void BM_ModernSourcesAlone(benchmark::State& state) {
+  const auto& pages = Corpus(static_cast<int>(state.range(0)));
+  if (!Prepare(state, pages)) return;
+  size_t bytes = 0;
+  const std::function<void(std::string_view)> take = [&bytes](std::string_view v) {
+    bytes += v.size();
+  };
+  for (auto _ : state) {
+    for (const auto& page : pages) tramo::analysis::ScanModernSources(page.text, take);
+  }
+  benchmark::DoNotOptimize(bytes);
+  state.SetBytesProcessed(state.iterations() * Bytes(pages));
+}
+
 // Scan, resolve and file into real lists through the headless UI thread.
 void BM_ScannerResolveRoute(benchmark::State& state) {
   const auto& pages = Corpus(static_cast<int>(state.range(0)));
@@ -174,6 +190,7 @@ void BM_ScannerResolveRoute(benchmark::State& state) {
 BENCHMARK(BM_MemchrLessThan)->Arg(0)->Arg(1);
 BENCHMARK(BM_PlainTableLoop)->Arg(0)->Arg(1);
 BENCHMARK(BM_ScannerAlone)->Arg(0)->Arg(1);
+BENCHMARK(BM_ModernSourcesAlone)->Arg(0)->Arg(1);
 BENCHMARK(BM_ScannerResolveRoute)->Arg(0)->Arg(1);
 
 }  // namespace

@@ -30,6 +30,7 @@
 #include "ui/MainForm.h"
 #include "ui/MessageBoxes.h"
 #include "ui/PicUp.h"
+#include "ui/QtUiThread.h"
 
 namespace {
 
@@ -118,8 +119,14 @@ int main(int argc, char** argv) {
   QApplication::exec();
   rusage usage{};
   getrusage(RUSAGE_SELF, &usage);
-  std::printf("wall %lld ms  longest UI stall %lld ms  peak RSS %.1f MB  list %d lines\n",
-              static_cast<long long>(clock.elapsed()), static_cast<long long>(longestStall),
-              static_cast<double>(usage.ru_maxrss) / 1024, window.lists().ListBox3.Count());
+  const auto& ui = window.uiThread();
+  const int64_t pages = std::max<int64_t>(window.pagesFinished(), 1);
+  std::printf(
+      "wall %lld ms  longest UI stall %lld ms  longest UI task %.1f ms  waiting calls per page "
+      "%.2f  peak RSS %.1f MB  list %d lines\n",
+      static_cast<long long>(clock.elapsed()), static_cast<long long>(longestStall),
+      std::chrono::duration<double, std::milli>(ui.LongestTask()).count(),
+      static_cast<double>(ui.WaitedCalls()) / static_cast<double>(pages),
+      static_cast<double>(usage.ru_maxrss) / 1024, window.lists().ListBox3.Count());
   return 0;
 }

@@ -6,7 +6,11 @@
 #     added per response;
 #   - the event loop's longest stall and the peak RSS while a crawl files
 #     20,000 links from one page;
+#   - the same crawl with 100,000 forbidden entries (none of which matches)
+#     in both programs, beside the crawl without them;
 #   - search-delete, copy all, paste, save and open over 20,001 lines.
+# The window's lines also give its longest UI task (the GUI thread's own
+# clock) and the synchronised calls that waited for it, per page.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 source bench/nginx-site.sh
@@ -51,6 +55,21 @@ for delay in 0 0.02; do
 done
 
 start_nginx 0
+echo "== depth-3 crawl, no added latency, with and without 100,000 forbidden entries"
+url="http://127.0.0.1:$port/index.html"
+mkdir -p "$work/forbid/tramo"
+seq 1 100000 | awk '{ printf "http://nowhere.invalid/%d/\r\n", $1 }' >"$work/forbid/tramo/systemUnLink.ini"
+for run in 1 2 3; do
+  start=$(date +%s%N); "$cli" -q -l 3 "$url" >/dev/null; plain=$(( ($(date +%s%N) - start) / 1000000 ))
+  start=$(date +%s%N); "$cli" -q -l 3 -f "$work/forbid/tramo/systemUnLink.ini" "$url" >/dev/null
+  forbid=$(( ($(date +%s%N) - start) / 1000000 ))
+  win_plain=$("$win" crawl "$url" 3 | awk '{ print $2 }')
+  win_forbid=$(XDG_CONFIG_HOME=$work/forbid "$win" crawl "$url" 3 | awk '{ print $2 }')
+  awk -v r="$run" -v a="$plain" -v b="$forbid" -v c="$win_plain" -v d="$win_forbid" 'BEGIN {
+    printf "run %d: tramo-cli %5d ms, with the list %5d ms (%.2f)   window %5d ms, with the list %5d ms (%.2f)\n",
+      r, a, b, (a > 0 ? b / a : 0), c, d, (c > 0 ? d / c : 0) }'
+done
+
 echo "== one page of 20,000 links, depth 1, from the window"
 "$win" crawl "http://127.0.0.1:$port/big.html" 1
 

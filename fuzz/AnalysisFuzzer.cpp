@@ -2,8 +2,12 @@
 // Scanner, resolution and routing over arbitrary bytes, into real lists.
 // Input: one byte of option flags, the page address after "http://" up to the
 // first LF, then the page text. Flag 0x80 turns HTTPS pages on and puts the
-// page under "https://".
+// page under "https://"; flags 0x40 and 0x08 together add the second pass
+// for modern image sources to the run into real lists. The second pass
+// runs on every input in the property check: it never takes away an
+// address the specified scan hands on.
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -47,6 +51,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   crawl::CrawlLinkRouter router(ctx);
   analysis::LinkScanner scanner(router);
   scanner.SetSchemes(schemes);
+  scanner.SetModernSources((flags & 0x48) == 0x48);
   scanner.AnalysePage(pageUrl, page);
   if (flags & 0x40) scanner.AnalysePage(pageUrl, page);  // state carried over
   for (const std::string& line : lists.AnserList.Lines()) {
@@ -69,6 +74,22 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     slowScanner.AnalysePage(pageUrl, page);
     if (fast.seen != slow.seen || fastScanner.CurToken() != slowScanner.CurToken())
       __builtin_trap();
+  }
+
+  // The second pass only adds: the specified scan's addresses come first, unchanged.
+  Recorder plain, modern;
+  analysis::LinkScanner plainScanner(plain), modernScanner(modern);
+  plainScanner.SetSchemes(schemes);
+  modernScanner.SetSchemes(schemes);
+  modernScanner.SetModernSources(true);
+  plainScanner.AnalysePage(pageUrl, page);
+  modernScanner.AnalysePage(pageUrl, page);
+  if (modern.seen.size() < plain.seen.size() ||
+      !std::equal(plain.seen.begin(), plain.seen.end(), modern.seen.begin()))
+    __builtin_trap();
+  for (size_t i = plain.seen.size(); i < modern.seen.size(); ++i) {
+    const std::string& added = modern.seen[i];
+    if (added.find_first_of("\t\r\n#") != std::string::npos) __builtin_trap();
   }
 
   // The shortcut for addresses that need no expansion must agree with the expansion.

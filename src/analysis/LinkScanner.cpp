@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "analysis/LinkScanner.h"
 
+#include "analysis/ModernSources.h"
+
 #include <array>
 #include <cstring>
 
@@ -152,6 +154,20 @@ inline __attribute__((always_inline)) bool IsLinkName(std::string_view token) {
 }  // namespace
 
 void LinkScanner::AnalysePage(std::string_view pageUrl, std::string_view pageText) {
+  ScanSpecified(pageUrl, pageText);
+  if (!modernSources_ || Cancelled()) return;
+  // The second pass adds what today's pages name elsewhere; the values go
+  // through the same resolution and routing as the specified scan's.
+  ScanModernSources(
+      pageText,
+      [this](std::string_view value) {
+        if (std::optional<std::string> address = ResolveLink(BaseDir_, value, schemes_))
+          router_.RouteLink(*address);
+      },
+      cancel_);
+}
+
+void LinkScanner::ScanSpecified(std::string_view pageUrl, std::string_view pageText) {
   PageText = pageText;
   ReadPos = 0;
   HoldChar = 0;

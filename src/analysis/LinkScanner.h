@@ -43,8 +43,13 @@ class LinkScanner {
   void SetCancelFlag(const std::atomic<bool>* cancel) { cancel_ = cancel; }
   // Which schemes name pages (https only with HTTPS pages on); set before AnalysePage.
   void SetSchemes(Schemes schemes) { schemes_ = schemes; }
+  // With it on, AnalysePage adds a second pass for srcset, lazy-loading
+  // attributes, page images and CSS url() (ModernSources.h) after the scan.
+  void SetModernSources(bool on) { modernSources_ = on; }
 
  private:
+  // The specified scan.
+  void ScanSpecified(std::string_view pageUrl, std::string_view pageText);
   int NextChar();
   int NextToken();
   int SkipRun();
@@ -71,6 +76,7 @@ class LinkScanner {
   std::string BaseDir_;
   bool tagShortcut_ = true;
   Schemes schemes_ = Schemes::kHttpOnly;
+  bool modernSources_ = false;
   static constexpr size_t kCancelCheckBytes = 64u << 10;
   const std::atomic<bool>* cancel_ = nullptr;
   size_t nextCancelCheck_ = 0;

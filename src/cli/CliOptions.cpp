@@ -30,6 +30,8 @@ const char* const kUsage =
     "                       system's certificate authorities)\n"
     "      --ca-file FILE   check https servers against the authorities in FILE (PEM)\n"
     "      --no-check-certificate  accept any certificate (unsafe)\n"
+    "      --modern-html    also take srcset, data-src and other lazy-loading\n"
+    "                       attributes, og:image and CSS url() from each page\n"
     "  -o, --output FILE    analysis list (default: standard output)\n"
     "      --next FILE      next-level list at the end of the run\n"
     "      --waiting FILE   waiting list at the end of the run\n"
@@ -111,6 +113,8 @@ std::string ParseCliOptions(const std::vector<std::string>& args, CliOptions& op
       options.once = true;
     } else if (arg == "--https") {
       options.https = true;
+    } else if (arg == "--modern-html") {
+      options.modernHtml = true;
     } else if (arg == "--no-check-certificate") {
       options.noCheckCertificate = true;
     } else if (arg == "--ca-file") {

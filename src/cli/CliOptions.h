@@ -24,6 +24,7 @@ struct CliOptions {
   bool sameHost = false, noParent = false, once = false;
   // HTTPS pages; a private certificate authority, or no checking at all.
   bool https = false;
+  bool modernHtml = false;
   std::string caFile;
   bool noCheckCertificate = false;
   std::string pageFile, pageUrl;

@@ -183,6 +183,7 @@ int main(int argc, char** argv) {
   hensu.NoParent = options.noParent ? 1 : 0;
   hensu.FetchOnce = options.once ? 1 : 0;
   hensu.HttpsPages = options.https ? 1 : 0;
+  hensu.ModernSources = options.modernHtml ? 1 : 0;
   hensu.SetTls({!options.noCheckCertificate, options.caFile});
   hensu.SetConnection({options.port, options.proxy, options.proxyPort});
 

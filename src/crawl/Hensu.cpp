@@ -25,6 +25,7 @@ void Hensu::SetDefaults() {
   SameHost = 0;
   NoParent = 0;
   FetchOnce = 0;
+  ModernSources = 0;
   SystemDir = platform::SystemDirectory();
 }
 

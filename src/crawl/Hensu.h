@@ -79,6 +79,9 @@ class Hensu {
   // dropped) or 1 (fetched over TLS and followed like "http" pages). Saved
   // in the settings file after the specified lines.
   std::atomic<int32_t> HttpsPages{0};
+  // Modern image sources: 0 (off, as specified) or 1 (a second pass over each
+  // page for srcset, lazy-loading attributes, page images and CSS url()).
+  std::atomic<int32_t> ModernSources{0};
   // 1 while a search-delete pass over the analysis list runs (UI thread only).
   std::atomic<int32_t> FilterBusy{0};
   std::atomic<int32_t> MaxLevel{3};

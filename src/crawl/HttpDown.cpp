@@ -79,6 +79,7 @@ void ThttpDown::FetchPage() {
   Http.AllowHttps = https;
   if (https) Http.Tls = ctx_.hensu.Tls();
   scanner_.SetSchemes(https ? analysis::Schemes::kHttpAndHttps : analysis::Schemes::kHttpOnly);
+  scanner_.SetModernSources(ctx_.hensu.ModernSources == 1);
   if (PageUrl.empty()) return;
   const auto started = std::chrono::steady_clock::now();
   PageReport report;

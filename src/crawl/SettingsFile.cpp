@@ -19,8 +19,9 @@ namespace tramo::crawl {
 namespace {
 
 // The twelve specified lines, then the added options: HTTPS pages, same
-// host only, no parent folder, fetch each page once, the CA file.
-constexpr size_t kSettingsLines = 17;
+// host only, no parent folder, fetch each page once, the CA file, modern
+// image sources.
+constexpr size_t kSettingsLines = 18;
 
 // Far more than twelve short values; a larger file is not ours.
 constexpr size_t kMaxSettingsBytes = 1u << 20;
@@ -283,6 +284,7 @@ std::string LoadSettings(Hensu& hensu) {
   hensu.NoParent = option(14);
   hensu.FetchOnce = option(15);
   hensu.SetTls({true, lines[16]});
+  hensu.ModernSources = option(17);
   // In the file's order: a failure restores the defaults, and only what was
   // stored before it (the connection texts come after the depth) survives.
   int flags[6];
@@ -332,7 +334,8 @@ std::vector<std::string> SettingsValues(const Hensu& hensu) {
           hensu.SameHost.load() != 0 ? "1" : "0",
           hensu.NoParent.load() != 0 ? "1" : "0",
           hensu.FetchOnce.load() != 0 ? "1" : "0",
-          hensu.Tls().caFile};
+          hensu.Tls().caFile,
+          hensu.ModernSources.load() != 0 ? "1" : "0"};
 }
 
 std::string SaveSettings(const Hensu& hensu) {

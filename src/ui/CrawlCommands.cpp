@@ -148,6 +148,7 @@ void TFormCrt::ShowNextLevelNotice(const std::string& text) {
 }
 
 void TFormCrt::PageFinished(const crawl::PageReport& report) {
+  ++pagesFinished_;
   if (report.outcome != crawl::PageOutcome::kCertificate) return;
   if (certificateRefusals_++ == 0) firstRefusal_ = report;
 }

@@ -125,8 +125,13 @@ QWidget* TFormCrt::BuildHelpPage() {
                    "ﾀｲﾑｵﾊﾞｰ：サーバーが応答しない時に、エラーとするまでの秒数です。\n\n"
                    "Port、Proxy、ProxyPort：プロキシを通す必要がある時だけ設定して下さい。\n\n"
                    "HTTPSのページも解析する：https:// のページも取得して解析します。"
-                   "サーバーの証明書はシステムの認証局で確認し、確認できないページは"
-                   "解析しません。")),
+                   "サーバーの証明書はシステムの認証局（「認証局」欄にファイルを指定すれば"
+                   "その認証局）で確認し、確認できないページは解析しません。\n\n"
+                   "開始アドレスと同じホストだけをたどる、フォルダより上はたどらない、"
+                   "各ページを一度だけ取得する：たどるページを絞ります。\n\n"
+                   "srcset・data-src・CSSの画像も解析する：srcset の大きい画像、"
+                   "遅延読み込みの data-src などの属性、og:image、CSS の url() "
+                   "のアドレスも集めます。")),
       QStringLiteral("Ｏｐｔｉｏｎ"));
   PageControl2->addTab(AboutPage(), QStringLiteral("プログラムに付いて"));
   PageControl2->addTab(

@@ -60,6 +60,9 @@ class TFormCrt final : public QWidget, public crawl::CrawlView {
   TForm1& form1() { return *Form1; }
   TForm2& form2() { return *Form2; }
   int marqueeFrame() const { return MarqueeFrame; }
+  // For the window benchmark: the UI thread's counters, and pages finished so far.
+  const QtUiThread& uiThread() const { return *ui_; }
+  int64_t pagesFinished() const { return pagesFinished_; }
   void MarqueeFrameForTests(int frame) { MarqueeFrame = frame; }
 
   // Crawl commands (CrawlCommands.cpp).
@@ -178,6 +181,7 @@ class TFormCrt final : public QWidget, public crawl::CrawlView {
   int MarqueeFrame = 0;
   // The https pages of this run refused for their certificate, and the first of them.
   int certificateRefusals_ = 0;
+  int64_t pagesFinished_ = 0;
   crawl::PageReport firstRefusal_;
   bool closing_ = false;
   // The forbidden-list file exists but could not be read whole: it is not
@@ -225,6 +229,7 @@ class TFormCrt final : public QWidget, public crawl::CrawlView {
   QCheckBox* CheckBoxSameHost = nullptr;                      // scope options
   QCheckBox* CheckBoxNoParent = nullptr;
   QCheckBox* CheckBoxOnce = nullptr;
+  QCheckBox* CheckBoxModern = nullptr;  // modern image sources
   QLineEdit* Edit2 = nullptr;
   QLineEdit* Edit3 = nullptr;
   QLineEdit* Edit4 = nullptr;

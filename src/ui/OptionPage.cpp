@@ -144,7 +144,11 @@ QWidget* TFormCrt::BuildOptionPage() {
   option(CheckBoxOnce, "CheckBoxOnce", QStringLiteral("各ページを一度だけ取得する"),
          QStringLiteral("後の階層で再び見つかったページは、もう一度取得しません"), hensu_.FetchOnce,
          9);
-  grid->setRowStretch(10, 1);
+  option(CheckBoxModern, "CheckBoxModern", QStringLiteral("srcset・data-src・CSSの画像も解析する"),
+         QStringLiteral("srcset の大きい画像、遅延読み込みの data-src、og:image、CSS の url() "
+                        "も集めます"),
+         hensu_.ModernSources, 10);
+  grid->setRowStretch(11, 1);
   // TrackBar3Change.
   connect(TrackBar3, &QSlider::valueChanged, this, [this](int position) {
     hensu_.TimeOutSec = position;
@@ -176,6 +180,7 @@ void TFormCrt::ShowSettings() {
   CheckBoxSameHost->setChecked(hensu_.SameHost == 1);
   CheckBoxNoParent->setChecked(hensu_.NoParent == 1);
   CheckBoxOnce->setChecked(hensu_.FetchOnce == 1);
+  CheckBoxModern->setChecked(hensu_.ModernSources == 1);
   EditCaFile->setText(FromBytes(hensu_.Tls().caFile));
   const crawl::ConnectionTexts connection = hensu_.Connection();
   Edit2->setText(FromBytes(connection.PortText));

@@ -48,11 +48,13 @@ bool QtUiThread::call(platform::FunctionRef fn) {
           if (shutDown_) return;
           pending->running = true;
         }
+        const auto started = std::chrono::steady_clock::now();
         try {
           pending->fn();
         } catch (...) {
           pending->error = std::current_exception();
         }
+        NoteTask(std::chrono::steady_clock::now() - started);
         {
           std::lock_guard lock(mutex_);
           pending->done = true;
@@ -60,6 +62,7 @@ bool QtUiThread::call(platform::FunctionRef fn) {
         pending->finished.notify_one();
       },
       Qt::QueuedConnection);
+  waitedCalls_.fetch_add(1, std::memory_order_relaxed);
   std::unique_lock lock(mutex_);
   waiting_.push_back(pending.get());
   while (!pending->done && !(shutDown_ && !pending->running)) pending->finished.wait(lock);
@@ -81,9 +84,17 @@ void QtUiThread::post(std::function<void()> fn) {
           std::lock_guard lock(mutex_);
           if (shutDown_) return;
         }
+        const auto started = std::chrono::steady_clock::now();
         task();
+        NoteTask(std::chrono::steady_clock::now() - started);
       },
       Qt::QueuedConnection);
+}
+
+void QtUiThread::NoteTask(std::chrono::steady_clock::duration took) {
+  const int64_t ns = std::chrono::duration_cast<std::chrono::nanoseconds>(took).count();
+  if (ns > longestTask_.load(std::memory_order_relaxed))
+    longestTask_.store(ns, std::memory_order_relaxed);
 }
 
 int QtUiThread::WaitingCallers() const {

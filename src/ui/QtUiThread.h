@@ -11,7 +11,10 @@
 
 #include <QObject>
 
+#include <atomic>
+#include <chrono>
 #include <condition_variable>
+#include <cstdint>
 #include <mutex>
 #include <vector>
 
@@ -31,13 +34,24 @@ class QtUiThread final : public QObject, public platform::UiThread {
   // Callers on other threads whose task is queued and who wait for it now.
   int WaitingCallers() const;
 
+  // For the window benchmark: calls from other threads that waited for the
+  // GUI thread, and the longest time one queued task (call or post) ran.
+  uint64_t WaitedCalls() const { return waitedCalls_.load(); }
+  std::chrono::nanoseconds LongestTask() const {
+    return std::chrono::nanoseconds(longestTask_.load());
+  }
+
  private:
   struct PendingCall;
+  // On the GUI thread, after each queued task.
+  void NoteTask(std::chrono::steady_clock::duration took);
   bool OnGuiThread() const;
 
   mutable std::mutex mutex_;
   bool shutDown_ = false;              // guarded by mutex_
   std::vector<PendingCall*> waiting_;  // calls whose callers wait now; guarded by mutex_
+  std::atomic<uint64_t> waitedCalls_{0};
+  std::atomic<int64_t> longestTask_{0};  // nanoseconds; written on the GUI thread
 };
 
 }  // namespace tramo::ui

@@ -172,6 +172,27 @@ TEST(CliCrawl, LevelLinesAndQuietOverflow) {
   EXPECT_NE(Cli(args).err.find("stopped at the overflow limit"), std::string::npos);
 }
 
+// A site of lazy and responsive images: with --modern-html the full-size
+// images are listed; without it, exactly what the specified scan finds.
+TEST(CliCrawl, ModernHtmlListsTheFullSizeImages) {
+  TempDir root;
+  root.Write("index.html",
+             "<img src=\"thumb.jpg\" srcset=\"thumb.jpg 300w, full.jpg 1200w\">"
+             "<img src=\"blank.gif\" data-src=\"lazy.jpg\"><a href=\"b.html\">b</a>");
+  root.Write("b.html",
+             "<div style=\"background-image: url('bg.jpg')\"></div>"
+             "<meta property=\"og:image\" content=\"/share.png\">");
+  Nginx nginx(root.path());
+  const std::string base = nginx.base();
+  const ProgramResult off = Cli({"-q", "-l", "2", base + "/index.html"});
+  EXPECT_EQ(off.exitCode, 0) << off.err;
+  EXPECT_EQ(SplitLines(off.out), Lines{base + "/thumb.jpg"});
+  const ProgramResult on = Cli({"-q", "-l", "2", "--modern-html", base + "/index.html"});
+  EXPECT_EQ(on.exitCode, 0) << on.err;
+  EXPECT_EQ(SplitLines(on.out), (Lines{base + "/bg.jpg", base + "/full.jpg", base + "/lazy.jpg",
+                                       base + "/share.png", base + "/thumb.jpg"}));
+}
+
 TEST(CliCrawl, ProxySettingRoutesTheCrawl) {
   Nginx nginx(TRAMO_E2E_SITE);
   testing::TinyProxy proxy;
