@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
@@ -236,7 +237,11 @@ int main(int argc, char** argv) {
   const auto started = std::chrono::steady_clock::now();
   signalWatch.SetCrawling(true);
   ui.call([&] {
-    for (const std::string& entry : forbidden) lists.ListBox2.Add(entry);
+    // Sorted once and taken whole: a list of 100,000 entries is not 100,000 inserts.
+    std::stable_sort(
+        forbidden.begin(), forbidden.end(),
+        [](const std::string& a, const std::string& b) { return crawl::CompareLines(a, b) < 0; });
+    lists.ListBox2.AssignSorted(std::move(forbidden));
     session.Start(options.url, options.pageFile.empty() ? nullptr : &storedPage);
   });
 
