@@ -8,7 +8,7 @@ packages=(
   qt6-base-dev qt6-translations-l10n libc-ares-dev liblz4-dev libssl-dev fonts-noto-cjk
   libgtest-dev libgmock-dev libbenchmark-dev
   clang clang-format libclang-rt-14-dev
-  nginx-light tinyproxy openssl ca-certificates
+  nginx-light tinyproxy openssl ca-certificates aria2 curl
 )
 
 missing=()

@@ -35,6 +35,10 @@ const char* const kUsage =
     "  -o, --output FILE    analysis list (default: standard output)\n"
     "      --next FILE      next-level list at the end of the run\n"
     "      --waiting FILE   waiting list at the end of the run\n"
+    "      --aria2 FILE     the analysis list as an aria2 input file, each address\n"
+    "                       with the page it was found on (referer)\n"
+    "      --curl-config FILE  the same as a curl config file (curl --config FILE)\n"
+    "      --tsv FILE       the same as a table: address, referer, level\n"
     "      --crlf           list files with CR LF line ends (default LF)\n"
     "  -q, --quiet          no progress and no summary on standard error\n"
     "  -v, --verbose        one line per page on standard error\n"
@@ -165,6 +169,12 @@ std::string ParseCliOptions(const std::vector<std::string>& args, CliOptions& op
       error = takeFile(options.next);
     } else if (arg == "--waiting") {
       error = takeFile(options.waiting);
+    } else if (arg == "--aria2") {
+      error = takeFile(options.aria2);
+    } else if (arg == "--curl-config") {
+      error = takeFile(options.curlConfig);
+    } else if (arg == "--tsv") {
+      error = takeFile(options.tsv);
     } else if (arg == "--page") {
       error = takeFile(options.pageFile);
     } else if (arg == "--page-url") {

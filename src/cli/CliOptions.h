@@ -25,6 +25,7 @@ struct CliOptions {
   // HTTPS pages; a private certificate authority, or no checking at all.
   bool https = false;
   bool modernHtml = false;
+  std::string aria2, curlConfig, tsv;  // exports of the analysis list
   std::string caFile;
   bool noCheckCertificate = false;
   std::string pageFile, pageUrl;

@@ -23,7 +23,9 @@
 #include "crawl/CrawlContext.h"
 #include "crawl/CrawlSession.h"
 #include "crawl/Hensu.h"
+#include "crawl/ListExport.h"
 #include "crawl/ListFile.h"
+#include "platform/AtomicFile.h"
 #include "platform/FileRead.h"
 #include "platform/LockedUiThread.h"
 
@@ -149,7 +151,8 @@ int main(int argc, char** argv) {
 
   // Every output is checked before the first request, and none twice.
   std::vector<std::string> outputs;
-  for (const std::string* path : {&options.output, &options.next, &options.waiting, &options.log}) {
+  for (const std::string* path : {&options.output, &options.next, &options.waiting, &options.log,
+                                  &options.aria2, &options.curlConfig, &options.tsv}) {
     if (IsStandardOutput(*path)) continue;
     for (const std::string& other : outputs) {
       if (SameFile(*path, other))
@@ -266,11 +269,19 @@ int main(int argc, char** argv) {
       std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
 
   std::vector<std::string> analysis, next, waiting;
+  std::string exports[3];
   ui.call([&] {
     view.FinishLine();
     analysis = lists.ListBox3.Lines();
     next = lists.AnserList.Lines();
     waiting = lists.AnaList.Lines();
+    // The exports are made while the table is there to read.
+    const crawl::ExportFormat formats[] = {crawl::ExportFormat::kAria2, crawl::ExportFormat::kCurl,
+                                           crawl::ExportFormat::kTsv};
+    const std::string* paths[] = {&options.aria2, &options.curlConfig, &options.tsv};
+    for (int i = 0; i < 3; ++i) {
+      if (!paths[i]->empty()) exports[i] = crawl::ExportText(formats[i], analysis, lists.Referrers);
+    }
   });
   if (!options.quiet) {
     const char* how = interrupted         ? "interrupted"
@@ -299,6 +310,13 @@ int main(int argc, char** argv) {
   bool written = true;
   if (!options.next.empty()) written = WriteList(next, options.next, end) && written;
   if (!options.waiting.empty()) written = WriteList(waiting, options.waiting, end) && written;
+  for (const auto& [path, text] :
+       {std::pair{&options.aria2, &exports[0]}, std::pair{&options.curlConfig, &exports[1]},
+        std::pair{&options.tsv, &exports[2]}}) {
+    if (path->empty()) continue;
+    if (const std::string error = platform::WriteFileAtomically(*path, *text); !error.empty())
+      written = OutputError(*path, error) == 0;
+  }
   written = WriteList(analysis, options.output, end) && written;
   if (log && std::fflush(log.get()) != 0)
     written = OutputError(options.log, std::strerror(errno)) == 0;

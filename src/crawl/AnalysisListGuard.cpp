@@ -6,18 +6,19 @@
 
 namespace tramo::crawl {
 
-void AddAnalysisList(CrawlContext& ctx, const std::string& address) {
+bool AddAnalysisList(CrawlContext& ctx, const std::string& address) {
   Hensu& hensu = ctx.hensu;
   SharedList& analysis = ctx.lists.ListBox3;
-  if (hensu.OverFlag == 1) return;
+  if (hensu.OverFlag == 1) return false;
   if (analysis.Count() > hensu.ListLimit) {
     hensu.OverFlag = 1;
     ctx.view.ShowOverflowNotice(OverflowNoticeText(hensu.ListLimit));
-    return;
+    return false;
   }
-  if (analysis.AddIfAbsent(address) == -1) return;
+  if (analysis.AddIfAbsent(address) == -1) return false;
   analysis.Refresh();
   ctx.view.SetAnalysisCountText(std::to_string(analysis.Count()));
+  return true;
 }
 
 std::string OverflowNoticeText(int32_t listLimit) {

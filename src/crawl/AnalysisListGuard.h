@@ -15,7 +15,8 @@
 
 namespace tramo::crawl {
 
-void AddAnalysisList(CrawlContext& ctx, const std::string& address);
+// True when the address was added (not dropped, not there already).
+bool AddAnalysisList(CrawlContext& ctx, const std::string& address);
 
 // The notice of Form2, as it is built when the window is created.
 std::string OverflowNoticeText(int32_t listLimit);

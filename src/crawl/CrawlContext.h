@@ -6,6 +6,7 @@
 // them all and keeps them alive for as long as any run's threads exist.
 
 #include "crawl/ForbiddenMatcher.h"
+#include "crawl/ReferrerTable.h"
 #include "crawl/ScopeRules.h"
 #include "crawl/SharedList.h"
 
@@ -30,6 +31,7 @@ struct CrawlLists {
   SharedList ListBox1;       // the user's editing list; the crawl never touches it
   ScopeRules Scope;          // the run's optional scope rules (UI thread, like the lists)
   ForbiddenCache Forbidden;  // ListBox2 compiled for the forbidden test (UI thread)
+  ReferrerTable Referrers;   // where each ListBox3 address was found (UI thread)
 };
 
 struct CrawlContext {

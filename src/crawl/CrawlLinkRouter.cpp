@@ -37,7 +37,10 @@ void CrawlLinkRouter::FileHeld() {
   for (Pending& pending : held_) {
     LinkUrl = std::move(pending.address);
     // The analysis list is decided before the next level, as for a single link.
-    if (pending.route.analysis) AddAnalysisList(ctx_, LinkUrl);
+    if (pending.route.analysis && AddAnalysisList(ctx_, LinkUrl) && !page_.empty()) {
+      ctx_.lists.Referrers.Record(LinkUrl, page_, level_, ctx_.lists.ListBox3,
+                                  ctx_.hensu.ListLimit);
+    }
     if (pending.route.nextLevel) AddNextLevel(forbidden.get());
   }
 }

@@ -30,6 +30,11 @@ class CrawlLinkRouter final : public analysis::LinkRouter {
 
   explicit CrawlLinkRouter(CrawlContext ctx, size_t batchSize = 1)
       : ctx_(ctx), batchSize_(batchSize == 0 ? 1 : batchSize) {}
+  // The page whose links follow, and its level: where filed addresses were found.
+  void SetPage(std::string page, int32_t level) {
+    page_ = std::move(page);
+    level_ = level;
+  }
   void RouteLink(const std::string& address) override;
   // Files the addresses still held. Called at the end of every page.
   void Flush();
@@ -51,6 +56,8 @@ class CrawlLinkRouter final : public analysis::LinkRouter {
   size_t batchSize_;
   std::vector<Pending> held_;  // this worker's thread, and the UI thread while it waits
   std::string LinkUrl;         // read by the additions on the UI thread while the worker waits
+  std::string page_;           // the page being analysed; this worker's, read as LinkUrl is
+  int32_t level_ = 0;
 };
 
 // The notice shown once a run when the next-level list is full.

@@ -41,6 +41,7 @@ CrawlSession::~CrawlSession() {
 void CrawlSession::Start(const std::string& address, const std::string* storedPage) {
   CrawlLists& lists = ctx_.lists;
   lists.ListBox3.Clear();
+  lists.Referrers.Clear();
   lists.AnserList.Clear();
   lists.AnaList.Clear();
   ctx_.hensu.OverFlag = 0;

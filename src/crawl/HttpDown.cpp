@@ -110,6 +110,7 @@ void ThttpDown::FetchPage() {
       // Only shown: the worker goes on to the analysis without waiting for it.
       ctx_.ui.post(
           [&view = ctx_.view, row = StatusLabel] { view.SetWorkerStatus(row, kStatusAnalysing); });
+      router_.SetPage(PageUrl, ctx_.hensu.LevelCount + 1);
       scanner_.AnalysePage(PageUrl, PageText);
       router_.Flush();
     } catch (const std::exception& e) {

@@ -18,15 +18,14 @@ QString FileDialog::Execute(QWidget* parent) {
     chosen = Chooser()(kind_, fileName_);
   } else {
     QFileDialog dialog(parent);
-    dialog.setDefaultSuffix(QStringLiteral("Txt"));
+    if (!suffix_.isEmpty()) dialog.setDefaultSuffix(suffix_);
+    dialog.setNameFilter(filter_);
     if (kind_ == Kind::kSave) {
       dialog.setAcceptMode(QFileDialog::AcceptSave);
-      dialog.setNameFilter(QStringLiteral("テキスト　(*.Txt)"));
       dialog.setOption(QFileDialog::DontConfirmOverwrite);
     } else {
       dialog.setAcceptMode(QFileDialog::AcceptOpen);
       dialog.setFileMode(QFileDialog::AnyFile);
-      dialog.setNameFilter(QStringLiteral("テキスト (*.Txt)"));
     }
     if (!fileName_.isEmpty()) dialog.selectFile(fileName_);
     if (dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty()) {

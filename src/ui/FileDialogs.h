@@ -10,6 +10,7 @@
 #include <QString>
 
 #include <functional>
+#include <utility>
 
 class QWidget;
 
@@ -18,13 +19,18 @@ namespace tramo::ui {
 class FileDialog {
  public:
   enum class Kind { kOpen, kSave };
-  explicit FileDialog(Kind kind) : kind_(kind) {}
+  // `suffix` is added to a bare name ("" adds none); `filter` names the files shown.
+  explicit FileDialog(Kind kind, QString suffix = QStringLiteral("Txt"),
+                      QString filter = QStringLiteral("テキスト　(*.Txt)"))
+      : kind_(kind), suffix_(std::move(suffix)), filter_(std::move(filter)) {}
   // The chosen file, or an empty string when the user cancelled.
   QString Execute(QWidget* parent);
   const QString& fileName() const { return fileName_; }
 
  private:
   Kind kind_;
+  QString suffix_;
+  QString filter_;
   QString fileName_;
 };
 

@@ -56,37 +56,38 @@ void TFormCrt::BuildMenus() {
     }
     connect(owner, &QWidget::customContextMenuRequested, popup,
             [owner, popup](const QPoint& at) { popup->popup(owner->mapToGlobal(at)); });
+    return popup;
   };
-  menu(ListBox3, "PopupMenu1",
-       {{"URLList2", "URL Listへ追加＆削除", &TFormCrt::URLList2Click},
-        {"URLList1", "URL Listへ追加", &TFormCrt::URLList1Click},
-        {"Copy1", "コピー", &TFormCrt::Copy1Click},
-        {"N3", "総てコピー", &TFormCrt::N3Click},
-        {"N2", "-", nullptr},
-        {"N1", "保存", &TFormCrt::N1Click},
-        {"N10", "-", nullptr},
-        {"Delete3", "削除", &TFormCrt::Delete3Click},
-        {"N16", "-", nullptr},
-        {"N17", "検索・削除", &TFormCrt::N17Click}});
+  QMenu* analysisMenu = menu(ListBox3, "PopupMenu1",
+                             {{"URLList2", "URL Listへ追加＆削除", &TFormCrt::URLList2Click},
+                              {"URLList1", "URL Listへ追加", &TFormCrt::URLList1Click},
+                              {"Copy1", "コピー", &TFormCrt::Copy1Click},
+                              {"N3", "総てコピー", &TFormCrt::N3Click},
+                              {"N2", "-", nullptr},
+                              {"N1", "保存", &TFormCrt::N1Click},
+                              {"N10", "-", nullptr},
+                              {"Delete3", "削除", &TFormCrt::Delete3Click},
+                              {"N16", "-", nullptr},
+                              {"N17", "検索・削除", &TFormCrt::N17Click}});
   menu(Edit1, "PopupMenu2",
        {{"Edit5", "貼り付け", &TFormCrt::Edit5Click},
         {"N9", "-", nullptr},
         {"Delete2", "削除", &TFormCrt::Delete2Click}});
-  menu(ListBox1, "PopupMenu3",
-       {{"Cut1", "切り取り", &TFormCrt::Cut1Click},
-        {"Copy2", "コピー", &TFormCrt::Copy2Click},
-        {"Delete1", "削除", &TFormCrt::Delete1Click},
-        {"N4", "-", nullptr},
-        {"Paste1", "貼り付け", &TFormCrt::Paste1Click},
-        {"N7", "総てをコピー", &TFormCrt::N7Click},
-        {"N6", "-", nullptr},
-        {"Open2", "開く", &TFormCrt::Open2Click},
-        {"Open1", "上書き保存", &TFormCrt::Open1Click},
-        {"SaveAs1", "名前を付けて保存", &TFormCrt::SaveAs1Click},
-        {"N5", "-", nullptr},
-        {"N8", "総てを削除", &TFormCrt::N8Click},
-        {"N12", "-", nullptr},
-        {"N11", "検索削除", &TFormCrt::N11Click}});
+  QMenu* editMenu = menu(ListBox1, "PopupMenu3",
+                         {{"Cut1", "切り取り", &TFormCrt::Cut1Click},
+                          {"Copy2", "コピー", &TFormCrt::Copy2Click},
+                          {"Delete1", "削除", &TFormCrt::Delete1Click},
+                          {"N4", "-", nullptr},
+                          {"Paste1", "貼り付け", &TFormCrt::Paste1Click},
+                          {"N7", "総てをコピー", &TFormCrt::N7Click},
+                          {"N6", "-", nullptr},
+                          {"Open2", "開く", &TFormCrt::Open2Click},
+                          {"Open1", "上書き保存", &TFormCrt::Open1Click},
+                          {"SaveAs1", "名前を付けて保存", &TFormCrt::SaveAs1Click},
+                          {"N5", "-", nullptr},
+                          {"N8", "総てを削除", &TFormCrt::N8Click},
+                          {"N12", "-", nullptr},
+                          {"N11", "検索削除", &TFormCrt::N11Click}});
   menu(ListBox2, "PopupMenu4",
        {{"Paste2", "貼り付け", &TFormCrt::Paste2Click},
         {"Delete4", "削除", &TFormCrt::Delete4Click},
@@ -94,6 +95,9 @@ void TFormCrt::BuildMenus() {
         {"Copy3", "コピー", &TFormCrt::Copy3Click}});
   menu(AnaList, "PopupMenu5",
        {{"Delete5", "削除", &TFormCrt::Delete5Click}, {"N13", "総てを削除", &TFormCrt::N13Click}});
+  // Added commands, after the specified items.
+  AddExportMenu(analysisMenu, "ListBox3", lists_.ListBox3);
+  AddExportMenu(editMenu, "ListBox1", lists_.ListBox1);
 }
 
 // ---- selection, clipboard ----

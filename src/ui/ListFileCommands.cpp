@@ -2,8 +2,12 @@
 // Saving the analysis and editing lists to list files and opening the
 // editing list from one, with EditFileName for "上書き保存".
 
+#include <QAction>
+#include <QMenu>
+
 #include <algorithm>
 
+#include "crawl/ListExport.h"
 #include "crawl/ListFile.h"
 #include "ui/FileDialogs.h"
 #include "ui/MainForm.h"
@@ -51,6 +55,35 @@ void TFormCrt::Open1Click() {
   }
   const QString path = SaveDialog1->Execute(this);
   if (!path.isEmpty() && WriteListTo(path, lists_.ListBox1)) EditFileName = path;
+}
+
+void TFormCrt::AddExportMenu(QMenu* popup, const char* prefix, crawl::SharedList& list) {
+  QMenu* exports = popup->addMenu(QStringLiteral("書き出し"));
+  exports->setObjectName(QStringLiteral("%1Export").arg(QLatin1String(prefix)));
+  const struct {
+    const char* name;
+    QString caption;
+    crawl::ExportFormat format;
+  } items[] = {
+      {"Aria2", QStringLiteral("aria2 入力ファイル..."), crawl::ExportFormat::kAria2},
+      {"Curl", QStringLiteral("curl 設定ファイル..."), crawl::ExportFormat::kCurl},
+      {"Tsv", QStringLiteral("TSV（アドレス・参照元・階層）..."), crawl::ExportFormat::kTsv},
+  };
+  for (const auto& item : items) {
+    QAction* action = exports->addAction(item.caption);
+    action->setObjectName(
+        QStringLiteral("%1Export%2").arg(QLatin1String(prefix), QLatin1String(item.name)));
+    connect(action, &QAction::triggered, this,
+            [this, &list, format = item.format] { ExportList(list, format); });
+  }
+}
+
+void TFormCrt::ExportList(crawl::SharedList& list, crawl::ExportFormat format) {
+  if (&list == &lists_.ListBox3 && RefuseDuringCrawl()) return;
+  const QString path = ExportDialog->Execute(this);
+  if (path.isEmpty()) return;
+  if (!crawl::WriteExport(ToBytes(path), format, list.Lines(), lists_.Referrers).empty())
+    ShowMessage(this, texts::kCannotCreateFile.arg(path), texts::kApplicationTitle);
 }
 
 void TFormCrt::SaveAs1Click() {

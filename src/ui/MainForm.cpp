@@ -114,7 +114,10 @@ TFormCrt::TFormCrt(QWidget* parent) : QWidget(parent), ui_(std::make_unique<QtUi
   session_ =
       std::make_unique<crawl::CrawlSession>(crawl::CrawlContext{hensu_, lists_, *ui_, *this});
   SaveDialog1 = std::make_unique<FileDialog>(FileDialog::Kind::kSave);
-  OpenDialog1 = std::make_unique<FileDialog>(FileDialog::Kind::kOpen);
+  OpenDialog1 = std::make_unique<FileDialog>(FileDialog::Kind::kOpen, QStringLiteral("Txt"),
+                                             QStringLiteral("テキスト (*.Txt)"));
+  ExportDialog = std::make_unique<FileDialog>(FileDialog::Kind::kSave, QString(),
+                                              QStringLiteral("書き出し (*)"));
   FormCreate();
   Form1 = std::make_unique<TForm1>(this);
   Form2 = std::make_unique<TForm2>(hensu_.ListLimit, this);
@@ -142,6 +145,7 @@ QListView* TFormCrt::MakeListView(const char* name, crawl::SharedList& list, int
   view->setItemDelegate(new FixedRowHeight(lineHeight, view));
   // The models live as long as the form; the view only borrows its own.
   listModels_.push_back(std::make_unique<SharedListModel>(list));
+  if (&list == &lists_.ListBox3) listModels_.back()->SetReferrers(&lists_.Referrers);
   view->setModel(listModels_.back().get());
   view->installEventFilter(this);
   view->viewport()->installEventFilter(this);

@@ -35,6 +35,7 @@ class QTabWidget;
 class QTimer;
 
 namespace tramo::crawl {
+enum class ExportFormat;
 class CrawlSession;
 class SharedList;
 struct LineFilterRule;
@@ -157,6 +158,10 @@ class TFormCrt final : public QWidget, public crawl::CrawlView {
   void SaveAs1Click();
   // Writes `list` to `path`; false, after the message, when it cannot.
   bool WriteListTo(const QString& path, const crawl::SharedList& list);
+  // The "書き出し" submenu of `owner`'s menu `popup`, for `list`.
+  void AddExportMenu(QMenu* popup, const char* prefix, crawl::SharedList& list);
+  // Writes `list` for a download tool, each address with its referring page.
+  void ExportList(crawl::SharedList& list, crawl::ExportFormat format);
   // Search-delete (SearchDelete.cpp).
   void N17Click();
   void N11Click();
@@ -238,6 +243,7 @@ class TFormCrt final : public QWidget, public crawl::CrawlView {
   std::unique_ptr<TForm2> Form2;
   std::unique_ptr<FileDialog> SaveDialog1;
   std::unique_ptr<FileDialog> OpenDialog1;
+  std::unique_ptr<FileDialog> ExportDialog;  // the exports for download tools
   QString EditFileName;
   // One per list pane, in the order the panes were made.
   std::vector<std::unique_ptr<SharedListModel>> listModels_;

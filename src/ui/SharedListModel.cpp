@@ -17,7 +17,12 @@ int SharedListModel::rowCount(const QModelIndex& parent) const {
 }
 
 QVariant SharedListModel::data(const QModelIndex& index, int role) const {
-  if (role != Qt::DisplayRole || !index.isValid() || index.row() >= list_.Count()) return {};
+  if (!index.isValid() || index.row() >= list_.Count()) return {};
+  if (role == Qt::ToolTipRole && referrers_ != nullptr) {
+    const crawl::Referrer* from = referrers_->Find(list_.Line(index.row()));
+    return from != nullptr ? QVariant(FromBytes(from->page)) : QVariant();
+  }
+  if (role != Qt::DisplayRole) return {};
   return FromBytes(list_.Line(index.row()));
 }
 

@@ -10,6 +10,7 @@
 
 #include <QAbstractListModel>
 
+#include "crawl/ReferrerTable.h"
 #include "crawl/SharedList.h"
 
 namespace tramo::ui {
@@ -20,6 +21,8 @@ class SharedListModel final : public QAbstractListModel, public crawl::SharedLis
   ~SharedListModel() override;
 
   crawl::SharedList& list() { return list_; }
+  // A line's tooltip is the page it was found on, when `referrers` knows it.
+  void SetReferrers(const crawl::ReferrerTable* referrers) { referrers_ = referrers; }
 
   int rowCount(const QModelIndex& parent = QModelIndex()) const override;
   QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
@@ -34,6 +37,7 @@ class SharedListModel final : public QAbstractListModel, public crawl::SharedLis
 
  private:
   crawl::SharedList& list_;
+  const crawl::ReferrerTable* referrers_ = nullptr;
 };
 
 }  // namespace tramo::ui

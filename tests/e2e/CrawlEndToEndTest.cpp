@@ -193,6 +193,60 @@ TEST(CliCrawl, ModernHtmlListsTheFullSizeImages) {
                                        base + "/share.png", base + "/thumb.jpg"}));
 }
 
+// The hand-off on a guarded site: its images answer 403 unless the Referer
+// names one of its pages. The plain list fed to aria2 fails on every file;
+// the aria2 and curl exports bring every file, equal to the served one.
+TEST(CliCrawl, ExportsCarryTheReferringPage) {
+  const std::string aria2 = testing::FindProgram("aria2c");
+  const std::string curl = testing::FindProgram("curl");
+  ASSERT_FALSE(aria2.empty() || curl.empty()) << "aria2 and curl are needed";
+  TempDir root;
+  root.Write("index.html", "<img src=img/a.jpg><a href=sub/b.html>b</a>");
+  root.Write("sub/b.html", "<img src=../img/b.png><img src=/img/c.jpg>");
+  root.Write("img/a.jpg", "image a");
+  root.Write("img/b.png", std::string("image b \0\xff", 10));
+  root.Write("img/c.jpg", std::string(100000, 'c'));
+  Nginx nginx(root.path(),
+              "    location /img/ {\n"
+              "      valid_referers ~^127\\.0\\.0\\.1:[0-9]+/;\n"
+              "      if ($invalid_referer) { return 403; }\n"
+              "    }\n");
+  TempDir out;
+  const ProgramResult crawl =
+      Cli({"-q", "-l", "2", "-e", "jpg", "-o", out.path() + "/list.txt", "--aria2",
+           out.path() + "/list.aria2", "--curl-config", out.path() + "/list.curl", "--tsv",
+           out.path() + "/list.tsv", nginx.base() + "/index.html"});
+  ASSERT_EQ(crawl.exitCode, 0) << crawl.err;
+  const std::string base = nginx.base();
+  EXPECT_EQ(ReadFile(out.path() + "/list.tsv"),
+            "address\treferer\tlevel\n" + base + "/img/a.jpg\t" + base + "/index.html\t1\n" + base +
+                "/img/b.png\t" + base + "/sub/b.html\t2\n" + base + "/img/c.jpg\t" + base +
+                "/sub/b.html\t2\n");
+  const Lines files = {"a.jpg", "b.png", "c.jpg"};
+
+  TempDir plain;
+  const ProgramResult refused = RunProgram(
+      {aria2, "-q", "--allow-overwrite=true", "-d", plain.path(), "-i", out.path() + "/list.txt"});
+  EXPECT_NE(refused.exitCode, 0);
+  for (const std::string& file : files) {
+    EXPECT_NE(ReadFile(plain.path() + "/" + file), ReadFile(root.path() + "/img/" + file)) << file;
+  }
+  TempDir byAria2;
+  const ProgramResult fetched = RunProgram({aria2, "-q", "--allow-overwrite=true", "-d",
+                                            byAria2.path(), "-i", out.path() + "/list.aria2"});
+  EXPECT_EQ(fetched.exitCode, 0) << fetched.err << fetched.out;
+  TempDir byCurl;
+  const ProgramResult curled = RunProgram({"/bin/sh", "-c",
+                                           "cd '" + byCurl.path() + "' && exec " + curl +
+                                               " -sf --config '" + out.path() + "/list.curl'"});
+  EXPECT_EQ(curled.exitCode, 0) << curled.err;
+  for (const std::string& file : files) {
+    const std::string served = ReadFile(root.path() + "/img/" + file);
+    EXPECT_EQ(ReadFile(byAria2.path() + "/" + file), served) << file;
+    EXPECT_EQ(ReadFile(byCurl.path() + "/" + file), served) << file;
+  }
+}
+
 TEST(CliCrawl, ProxySettingRoutesTheCrawl) {
   Nginx nginx(TRAMO_E2E_SITE);
   testing::TinyProxy proxy;

@@ -375,6 +375,40 @@ class ListCommandsTest : public QObject {
     QCOMPARE(dir_->Read("config/tramo/systemUnLink.ini"), std::string("ht\r\nz\r\n"));
   }
 
+  // The exports of the analysis list and the URL list, with each address's
+  // referring page; the analysis list shows that page as a line's tooltip.
+  void exportsAndReferringPageTooltip() {
+    crawl::CrawlLists& lists = w_->lists();
+    lists.ListBox3.Add("http://h/a.jpg");
+    lists.ListBox3.Add("http://h/b.jpg");
+    lists.Referrers.Record("http://h/a.jpg", "http://h/index.html", 1, lists.ListBox3, 20000);
+    lists.ListBox1.Add("http://h/a.jpg");
+    auto* analysis = Find<QListView>("ListBox3");
+    QCOMPARE(analysis->model()->data(analysis->model()->index(0, 0), Qt::ToolTipRole).toString(),
+             QStringLiteral("http://h/index.html"));
+    QVERIFY(!analysis->model()->data(analysis->model()->index(1, 0), Qt::ToolTipRole).isValid());
+
+    chosenFiles_ = {Path("list.tsv"), Path("edit.aria2"), Path("no/such/folder/x")};
+    Trigger("ListBox3ExportTsv");
+    QCOMPARE(dir_->Read("list.tsv"),
+             std::string("address\treferer\tlevel\nhttp://h/a.jpg\thttp://h/index.html\t1\n"
+                         "http://h/b.jpg\t\t\n"));
+    Trigger("ListBox1ExportAria2");
+    QCOMPARE(dir_->Read("edit.aria2"),
+             std::string("http://h/a.jpg\n  referer=http://h/index.html\n"));
+    messages_.clear();
+    Trigger("ListBox1ExportCurl");
+    QCOMPARE(messages_.size(), size_t{1});
+    QVERIFY(messages_[0].first.contains(QStringLiteral("を作成できません")));
+
+    w_->hensu().RunFlag = 1;  // the analysis list's commands wait for the crawl
+    chosenFiles_ = {Path("during.tsv")};
+    Trigger("ListBox3ExportTsv");
+    w_->hensu().RunFlag = 0;
+    QCOMPARE(messages_.back().first, QStringLiteral("　解析中にこの機能は使用できません。"));
+    QVERIFY(!QFile::exists(Path("during.tsv")));
+  }
+
   void forbiddenListFollowsItsFile() {
     QApplication::clipboard()->setText(QStringLiteral("http://b/\n\nhttp://a/\n"));
     Trigger("Paste2");
