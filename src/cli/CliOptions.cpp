@@ -2,6 +2,7 @@
 #include "cli/CliOptions.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <sstream>
 
 namespace tramo::cli {
@@ -32,6 +33,12 @@ const char* const kUsage =
     "      --no-check-certificate  accept any certificate (unsafe)\n"
     "      --modern-html    also take srcset, data-src and other lazy-loading\n"
     "                       attributes, og:image and CSS url() from each page\n"
+    "      --polite         --robots --wait 1 --per-host 2 --retry-rate-limited 2\n"
+    "      --wait SEC       at least SEC (0.1..60) between two requests to one server\n"
+    "      --per-host N     at most N (1..5) requests at once to one server\n"
+    "      --robots         obey each server's robots.txt; send User-Agent: Tramo/VERSION\n"
+    "      --retry-rate-limited N  on 429 or 503, wait (Retry-After) and fetch again,\n"
+    "                       up to N (0..10) times\n"
     "  -o, --output FILE    analysis list (default: standard output)\n"
     "      --next FILE      next-level list at the end of the run\n"
     "      --waiting FILE   waiting list at the end of the run\n"
@@ -119,6 +126,28 @@ std::string ParseCliOptions(const std::vector<std::string>& args, CliOptions& op
       options.https = true;
     } else if (arg == "--modern-html") {
       options.modernHtml = true;
+    } else if (arg == "--polite") {
+      options.robots = true;
+      options.waitMs = std::max(options.waitMs, 1000);
+      options.perHost = std::min(options.perHost, 2);
+      options.retries = std::max(options.retries, 2);
+    } else if (arg == "--robots") {
+      options.robots = true;
+    } else if (arg == "--wait") {
+      if ((error = takeValue(text)).empty()) {
+        char* end = nullptr;
+        const double seconds = std::strtod(text.c_str(), &end);
+        if (text.empty() || *end != '\0' || !(seconds >= 0.1 && seconds <= 60))
+          error = "wait must be a number of seconds from 0.1 to 60: " + text;
+        else
+          options.waitMs = static_cast<int>(seconds * 1000 + 0.5);
+      }
+    } else if (arg == "--per-host") {
+      if ((error = takeValue(text)).empty() && !ParseRange(text, 1, 5, options.perHost))
+        error = "per-host must be a number from 1 to 5: " + text;
+    } else if (arg == "--retry-rate-limited") {
+      if ((error = takeValue(text)).empty() && !ParseRange(text, 0, 10, options.retries))
+        error = "retry-rate-limited must be a number from 0 to 10: " + text;
     } else if (arg == "--no-check-certificate") {
       options.noCheckCertificate = true;
     } else if (arg == "--ca-file") {

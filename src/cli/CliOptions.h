@@ -25,6 +25,9 @@ struct CliOptions {
   // HTTPS pages; a private certificate authority, or no checking at all.
   bool https = false;
   bool modernHtml = false;
+  // Politeness: ms between starts to one server, requests at once, robots.txt, retries.
+  int waitMs = 0, perHost = 5, retries = 0;
+  bool robots = false;
   std::string aria2, curlConfig, tsv;  // exports of the analysis list
   std::string caFile;
   bool noCheckCertificate = false;

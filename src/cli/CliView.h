@@ -65,7 +65,7 @@ class CliView final : public crawl::CrawlView {
   const crawl::SharedList* nextLevel_;
   bool overflowed_ = false;
   long successes_ = 0;
-  std::array<long, 10> outcomes_{};  // by PageOutcome
+  std::array<long, crawl::kPageOutcomes> outcomes_{};  // by PageOutcome
   int endedFd_;
   std::string level_ = "0";
   std::string next_ = "0";

@@ -188,6 +188,10 @@ int main(int argc, char** argv) {
   hensu.FetchOnce = options.once ? 1 : 0;
   hensu.HttpsPages = options.https ? 1 : 0;
   hensu.ModernSources = options.modernHtml ? 1 : 0;
+  hensu.WaitMs = options.waitMs;
+  hensu.PerHost = options.perHost;
+  hensu.Robots = options.robots ? 1 : 0;
+  hensu.RetryRateLimited = options.retries;
   hensu.SetTls({!options.noCheckCertificate, options.caFile});
   hensu.SetConnection({options.port, options.proxy, options.proxyPort});
 

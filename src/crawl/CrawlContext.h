@@ -34,11 +34,15 @@ struct CrawlLists {
   ReferrerTable Referrers;   // where each ListBox3 address was found (UI thread)
 };
 
+class ServerGate;
+
 struct CrawlContext {
   Hensu& hensu;
   CrawlLists& lists;
   platform::UiThread& ui;
   CrawlView& view;
+  // The pace per server; the session fills it in with its own.
+  ServerGate* gate = nullptr;
 };
 
 // Texts of the worker rows.

@@ -11,6 +11,7 @@
 namespace tramo::crawl {
 
 CrawlSession::CrawlSession(CrawlContext ctx) : ctx_(ctx) {
+  if (ctx_.gate == nullptr) ctx_.gate = &gate_;
   for (int n = 1; n <= kWorkers; ++n) {
     auto client = std::make_unique<http::THttpClient>();
     client->Port = 0;
@@ -42,6 +43,7 @@ void CrawlSession::Start(const std::string& address, const std::string* storedPa
   CrawlLists& lists = ctx_.lists;
   lists.ListBox3.Clear();
   lists.Referrers.Clear();
+  ctx_.gate->Clear();
   lists.AnserList.Clear();
   lists.AnaList.Clear();
   ctx_.hensu.OverFlag = 0;
@@ -72,9 +74,13 @@ void CrawlSession::ReStart() {
   Launch(nullptr);
 }
 
-void CrawlSession::RequestStop() { ctx_.hensu.StopFlag = 1; }
+void CrawlSession::RequestStop() {
+  ctx_.hensu.StopFlag = 1;
+  ctx_.gate->Interrupt();  // a page waiting at its server's gate is not in flight
+}
 
 void CrawlSession::CancelFetches() {
+  ctx_.gate->Interrupt();
   for (auto& client : clients_) client->HoldCancel(true);
 }
 
@@ -84,6 +90,7 @@ void CrawlSession::WaitForRun() {
 
 void CrawlSession::Launch(const std::string* storedPage) {
   for (auto& client : clients_) client->HoldCancel(false);
+  ctx_.gate->Resume();
   auto factory = [this, storedPage](int n,
                                     platform::ChangeSignal& idle) -> std::unique_ptr<CrawlWorker> {
     return std::make_unique<ThttpDown>(Http(n), ctx_, idle, storedPage);

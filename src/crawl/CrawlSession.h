@@ -18,6 +18,7 @@
 #include <string>
 
 #include "crawl/CrawlContext.h"
+#include "crawl/ServerGate.h"
 
 namespace tramo::http {
 class THttpClient;
@@ -48,12 +49,14 @@ class CrawlSession {
   void WaitForRun();
 
   http::THttpClient& Http(int n) { return *clients_[static_cast<size_t>(n - 1)]; }
+  ServerGate& Gate() { return gate_; }
 
  private:
   // What Start and ReStart both reset, ending with RunFlag := 1.
   void ResetRunCounters();
   void Launch(const std::string* storedPage);
 
+  ServerGate gate_;
   CrawlContext ctx_;
   std::array<std::unique_ptr<http::THttpClient>, kWorkers> clients_;  // Http1 to Http5
   std::unique_ptr<TMainLoop> run_;

@@ -25,6 +25,10 @@ const char* PageOutcomeName(PageOutcome outcome) {
       return "failed";
     case PageOutcome::kCertificate:
       return "certificate";
+    case PageOutcome::kRobots:
+      return "robots";
+    case PageOutcome::kRateLimited:
+      return "rate-limited";
   }
   return "failed";
 }

@@ -7,6 +7,7 @@
 //
 // REQUIRES: every member is called on the user-interface thread.
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
@@ -24,9 +25,12 @@ enum class PageOutcome {
   kCancelled,      // ended by closing the program or Ctrl-C
   kFailed,         // any other error of the fetch (reset, too many redirections, ...)
   kCertificate,    // an https server's certificate was refused (untrusted, expired, other name)
+  kRobots,         // the server's robots.txt disallows it (politeness option)
+  kRateLimited,    // 429 or 503 after every retry (politeness option)
 };
+inline constexpr size_t kPageOutcomes = 12;
 // "fetched", "http-error", "refused", "host-not-found", "time-out", "too-large",
-// "analysis-error", "cancelled", "failed", "certificate".
+// "analysis-error", "cancelled", "failed", "certificate", "robots", "rate-limited".
 const char* PageOutcomeName(PageOutcome outcome);
 
 struct PageReport {

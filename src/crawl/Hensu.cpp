@@ -26,6 +26,7 @@ void Hensu::SetDefaults() {
   NoParent = 0;
   FetchOnce = 0;
   ModernSources = 0;
+  SetPolite(false);
   SystemDir = platform::SystemDirectory();
 }
 
@@ -51,6 +52,18 @@ http::TlsSettings Hensu::Tls() const {
 void Hensu::SetTls(http::TlsSettings settings) {
   std::lock_guard lock(connectionMutex_);
   tls_ = std::move(settings);
+}
+
+PoliteSettings Hensu::Politeness() const {
+  return {std::chrono::milliseconds(WaitMs.load()), PerHost.load(), Robots.load() != 0,
+          RetryRateLimited.load()};
+}
+
+void Hensu::SetPolite(bool on) {
+  WaitMs = on ? 1000 : 0;
+  PerHost = on ? 2 : 5;
+  Robots = on ? 1 : 0;
+  RetryRateLimited = on ? 2 : 0;
 }
 
 bool Hensu::IsPageAddress(std::string_view address) const {

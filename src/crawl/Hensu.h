@@ -20,6 +20,7 @@
 #include <string_view>
 
 #include "analysis/LinkRouting.h"
+#include "crawl/ServerGate.h"
 #include "http/TlsConnection.h"
 #include "platform/ChangeSignal.h"
 
@@ -50,6 +51,12 @@ class Hensu {
   // How HTTPS pages are checked: the trust store and whether to check at all.
   http::TlsSettings Tls() const;
   void SetTls(http::TlsSettings settings);
+
+  // The politeness values, as the server gate takes them.
+  PoliteSettings Politeness() const;
+  // The set a careful user wants (the window's one check box, --polite):
+  // robots.txt, a second between starts, two at once, two retries.
+  void SetPolite(bool on);
 
   // Whether `address` may start a crawl: "http://" at its very beginning,
   // or "https://" with HTTPS pages on.
@@ -82,6 +89,13 @@ class Hensu {
   // Modern image sources: 0 (off, as specified) or 1 (a second pass over each
   // page for srcset, lazy-loading attributes, page images and CSS url()).
   std::atomic<int32_t> ModernSources{0};
+  // Politeness, each off (as specified) unless set: the least time between
+  // two requests to one server (ms), requests at once to one server (1..5;
+  // 5 as specified), obey robots.txt (0/1), fetch again after 429 or 503.
+  std::atomic<int32_t> WaitMs{0};
+  std::atomic<int32_t> PerHost{5};
+  std::atomic<int32_t> Robots{0};
+  std::atomic<int32_t> RetryRateLimited{0};
   // 1 while a search-delete pass over the analysis list runs (UI thread only).
   std::atomic<int32_t> FilterBusy{0};
   std::atomic<int32_t> MaxLevel{3};

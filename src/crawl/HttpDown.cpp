@@ -80,11 +80,33 @@ void ThttpDown::FetchPage() {
   if (https) Http.Tls = ctx_.hensu.Tls();
   scanner_.SetSchemes(https ? analysis::Schemes::kHttpAndHttps : analysis::Schemes::kHttpOnly);
   scanner_.SetModernSources(ctx_.hensu.ModernSources == 1);
+  const PoliteSettings polite = ctx_.hensu.Politeness();
+  // Without the robots option no User-Agent line is sent, as ever.
+  Http.HeaderInfo.LocalProgram = polite.robots ? UserAgent() : std::string();
   if (PageUrl.empty()) return;
   const auto started = std::chrono::steady_clock::now();
   PageReport report;
   report.row = StatusLabel;
   report.address = PageUrl;
+  const auto finish = [&] {
+    report.milliseconds = std::chrono::duration_cast<std::chrono::milliseconds>(
+                              std::chrono::steady_clock::now() - started)
+                              .count();
+    // The view outlives every run; this worker may not outlive a queued post.
+    ctx_.ui.post([&view = ctx_.view, report = std::move(report)] { view.PageFinished(report); });
+  };
+  // With the politeness options, the page waits at its server's gate.
+  const bool gated = storedPage_ == nullptr && polite.Active() && ctx_.gate != nullptr;
+  const std::string server = gated ? ServerOf(PageUrl) : std::string();
+  if (gated) {
+    const Turn turn = AwaitTurn(server, polite);
+    if (turn != Turn::kGo) {
+      if (turn == Turn::kInterrupted) PutBack();  // never fetched: it waits for ReStart
+      report.outcome = turn == Turn::kRobots ? PageOutcome::kRobots : PageOutcome::kCancelled;
+      finish();
+      return;
+    }
+  }
   FetchResult = 2;
   try {
     if (storedPage_ != nullptr) {
@@ -99,6 +121,22 @@ void ThttpDown::FetchPage() {
     FetchResult = -900;  // the page is simply not analysed
     report.error = e.what();
     report.outcome = FailedOutcome(report.error);
+  }
+  if (gated) {
+    ctx_.gate->Leave(server);
+    if (FetchResult == 2 && polite.retries > 0 &&
+        (Http.ReplyCode == 429 || Http.ReplyCode == 503)) {
+      const int times =
+          ctx_.gate->RateLimited(server, PageUrl, RetryAfter(Http.Header, std::time(nullptr)));
+      if (times <= polite.retries) {
+        // Fetched again once its server's pause is over; the level waits for it.
+        Http.Body.clear();
+        PutBack();
+        return;
+      }
+      FetchResult = -900;
+      report.outcome = PageOutcome::kRateLimited;
+    }
   }
   report.bytes = static_cast<int64_t>(Http.Body.size());
   // Taken, not copied: a page can be 64 MiB, and the client's copy is never read again.
@@ -120,11 +158,61 @@ void ThttpDown::FetchPage() {
       report.error = e.what();
     }
   }
-  report.milliseconds = std::chrono::duration_cast<std::chrono::milliseconds>(
-                            std::chrono::steady_clock::now() - started)
-                            .count();
-  // The view outlives every run; this worker may not outlive a queued post.
-  ctx_.ui.post([&view = ctx_.view, report = std::move(report)] { view.PageFinished(report); });
+  finish();
+}
+
+ThttpDown::Turn ThttpDown::AwaitTurn(const std::string& server, const PoliteSettings& polite) {
+  if (polite.robots) {
+    std::shared_ptr<const RobotsRules> rules;
+    switch (ctx_.gate->Robots(server, rules)) {
+      case ServerGate::RobotsTurn::kInterrupted:
+        return Turn::kInterrupted;
+      case ServerGate::RobotsTurn::kFetchHere:
+        rules = FetchRobots(server, polite);
+        ctx_.gate->SetRobots(server, rules);
+        if (!rules) return Turn::kInterrupted;
+        break;
+      case ServerGate::RobotsTurn::kKnown:
+        break;
+    }
+    // robots.txt rules the pages the crawl fetches; files are still listed.
+    if (!rules->Allowed(RequestTarget(PageUrl))) return Turn::kRobots;
+  }
+  return ctx_.gate->Enter(server, polite) ? Turn::kGo : Turn::kInterrupted;
+}
+
+std::shared_ptr<const RobotsRules> ThttpDown::FetchRobots(const std::string& server,
+                                                          const PoliteSettings& polite) {
+  if (!ctx_.gate->Enter(server, polite)) return nullptr;
+  RobotsRules rules = RobotsRules::DisallowAll();
+  Http.BodyLimit = kMaxRobotsBytes;
+  try {
+    Http.Get(server + "/robots.txt");
+    const int status = Http.ReplyCode;
+    if (status >= 200 && status <= 299) {
+      if (Http.Body.size() > kMaxRobotsBytes) Http.Body.resize(kMaxRobotsBytes);
+      rules = RobotsRules::Parse(Http.Body, kProductName);
+    } else if (status >= 500) {
+      rules = RobotsRules::DisallowAll();  // the server is in trouble: nothing for this run
+    } else {
+      rules = RobotsRules::AllowAll();  // 4xx: there is none; an odd answer: none either
+    }
+  } catch (const std::exception&) {
+    // A time-out or a network failure: nothing is fetched from it this run.
+  }
+  Http.BodyLimit = -1;
+  Http.Body.clear();
+  Http.Disconnect();
+  ctx_.gate->Leave(server);
+  return std::make_shared<const RobotsRules>(std::move(rules));
+}
+
+void ThttpDown::PutBack() {
+  ctx_.ui.call([this] {
+    ctx_.lists.AnaList.Add(PageUrl);
+    ctx_.lists.Scope.PutBack(PageUrl);
+    ctx_.lists.AnaList.Refresh();
+  });
 }
 
 PageOutcome ThttpDown::FailedOutcome(const std::string& error) const {

@@ -13,6 +13,7 @@
 // Borrows the client, which must outlive the worker.
 
 #include <cstdint>
+#include <memory>
 #include <string>
 
 #include "analysis/LinkScanner.h"
@@ -20,6 +21,7 @@
 #include "crawl/CrawlLinkRouter.h"
 #include "crawl/CrawlView.h"
 #include "crawl/CrawlWorker.h"
+#include "crawl/ServerGate.h"
 
 namespace tramo::http {
 class THttpClient;
@@ -41,7 +43,19 @@ class ThttpDown final : public CrawlWorker {
   void Execute() override;
 
  private:
+  enum class Turn { kGo, kRobots, kInterrupted };
+  // The most of a robots.txt that is read.
+  static constexpr int32_t kMaxRobotsBytes = 500 << 10;
+
   void FetchPage();
+  // Waits at the gate of the page's server (its robots.txt first, with that
+  // option); kGo means the worker holds a place and must leave it.
+  Turn AwaitTurn(const std::string& server, const PoliteSettings& polite);
+  // The server's rules for this run; null when interrupted.
+  std::shared_ptr<const RobotsRules> FetchRobots(const std::string& server,
+                                                 const PoliteSettings& polite);
+  // Returns the page, unfetched, to the waiting list.
+  void PutBack();
   void ApplyConnectionSettings();
   // What a fetch that raised `error` counts as.
   PageOutcome FailedOutcome(const std::string& error) const;

@@ -13,6 +13,8 @@
 #include <string_view>
 #include <unordered_set>
 
+#include "platform/AsciiCase.h"
+
 namespace tramo::crawl {
 
 class Hensu;
@@ -26,6 +28,9 @@ class ScopeRules {
   bool MayFollow(const Hensu& hensu, std::string_view page) const;
   // Records a page handed to a worker; false when FetchOnce says it was fetched already.
   bool MayFetch(const Hensu& hensu, std::string_view page);
+  // A page handed out but put back unfetched (a stop at the server's gate, a
+  // retry after 429 or 503) may be handed out again.
+  void PutBack(std::string_view page) { fetched_.erase(platform::AsciiLower(page)); }
 
  private:
   std::string startHost_;                    // letter case folded

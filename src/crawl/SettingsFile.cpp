@@ -20,8 +20,9 @@ namespace {
 
 // The twelve specified lines, then the added options: HTTPS pages, same
 // host only, no parent folder, fetch each page once, the CA file, modern
-// image sources.
-constexpr size_t kSettingsLines = 18;
+// image sources, the wait per server (ms), requests at once per server,
+// robots.txt, retries after 429 or 503.
+constexpr size_t kSettingsLines = 22;
 
 // Far more than twelve short values; a larger file is not ours.
 constexpr size_t kMaxSettingsBytes = 1u << 20;
@@ -285,6 +286,15 @@ std::string LoadSettings(Hensu& hensu) {
   hensu.FetchOnce = option(15);
   hensu.SetTls({true, lines[16]});
   hensu.ModernSources = option(17);
+  // Politeness: numbers in their ranges, or off (a wait of 0, five at once).
+  const auto number = [&](size_t line, int low, int high, int off) {
+    const std::optional<int> value = LineInteger(lines[line]);
+    return value && *value >= low && *value <= high ? *value : off;
+  };
+  hensu.WaitMs = number(18, 100, 60000, 0);
+  hensu.PerHost = number(19, 1, 5, 5);
+  hensu.Robots = option(20);
+  hensu.RetryRateLimited = number(21, 0, 10, 0);
   // In the file's order: a failure restores the defaults, and only what was
   // stored before it (the connection texts come after the depth) survives.
   int flags[6];
@@ -335,7 +345,11 @@ std::vector<std::string> SettingsValues(const Hensu& hensu) {
           hensu.NoParent.load() != 0 ? "1" : "0",
           hensu.FetchOnce.load() != 0 ? "1" : "0",
           hensu.Tls().caFile,
-          hensu.ModernSources.load() != 0 ? "1" : "0"};
+          hensu.ModernSources.load() != 0 ? "1" : "0",
+          std::to_string(hensu.WaitMs.load()),
+          std::to_string(hensu.PerHost.load()),
+          hensu.Robots.load() != 0 ? "1" : "0",
+          std::to_string(hensu.RetryRateLimited.load())};
 }
 
 std::string SaveSettings(const Hensu& hensu) {

@@ -5,8 +5,8 @@
 // six file-kind flags from "all" to "jpg", time-out, depth, the three
 // connection texts, "wmv"), then the added options in the order they were
 // added (HTTPS pages, same host only, no parent folder, fetch each page
-// once, the CA file for HTTPS, modern image sources; absent from older
-// files, read as off), written as a small rich-text
+// once, the CA file for HTTPS, modern image sources, the four politeness
+// values; absent from older files, read as off), written as a small rich-text
 // document and read back from rich text or from plain text with one value per line. Also the
 // forbidden-list file, UnLink.ini, named by appending to the settings folder.
 //

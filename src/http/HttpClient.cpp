@@ -422,7 +422,7 @@ void THttpClient::DoRequest() {
       if (InputFileMode) {
         CaptureFile(Body);
       } else {
-        CaptureString(Body, -1);
+        CaptureString(Body, BodyLimit);
       }
       const int code = ReplyCode;
       // 300 to 303, 307 and 308 are followed when they name a location; without

@@ -87,6 +87,8 @@ class THttpClient : public TSockClient {
   // "https" addresses are fetched over TLS (port 443 unless given) instead
   // of being refused. Off unless the user turns the option on.
   bool AllowHttps = false;
+  // The most body bytes read (-1: all, up to the 64 MiB cap); the rest is left unread.
+  int32_t BodyLimit = -1;
   std::string RequestData;
   std::string RequestArgument;
   std::string URL;

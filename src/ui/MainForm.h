@@ -235,6 +235,7 @@ class TFormCrt final : public QWidget, public crawl::CrawlView {
   QCheckBox* CheckBoxNoParent = nullptr;
   QCheckBox* CheckBoxOnce = nullptr;
   QCheckBox* CheckBoxModern = nullptr;  // modern image sources
+  QCheckBox* CheckBoxPolite = nullptr;  // the politeness set
   QLineEdit* Edit2 = nullptr;
   QLineEdit* Edit3 = nullptr;
   QLineEdit* Edit4 = nullptr;

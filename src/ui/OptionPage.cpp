@@ -148,7 +148,16 @@ QWidget* TFormCrt::BuildOptionPage() {
          QStringLiteral("srcset の大きい画像、遅延読み込みの data-src、og:image、CSS の url() "
                         "も集めます"),
          hensu_.ModernSources, 10);
-  grid->setRowStretch(11, 1);
+  // The politeness set in one box: robots.txt, a second between starts, two
+  // at once, two retries after 429 or 503.
+  CheckBoxPolite = new QCheckBox(QStringLiteral("サーバーに配慮して巡回する"));
+  CheckBoxPolite->setObjectName(QStringLiteral("CheckBoxPolite"));
+  CheckBoxPolite->setToolTip(
+      QStringLiteral("robots.txt に従い、同じサーバーへは1秒以上あけて同時に2つまで取得し、"
+                     "混雑の応答（429・503）には待ってから取り直します"));
+  grid->addWidget(CheckBoxPolite, 11, 0, 1, 4);
+  connect(CheckBoxPolite, &QCheckBox::toggled, this, [this](bool on) { hensu_.SetPolite(on); });
+  grid->setRowStretch(12, 1);
   // TrackBar3Change.
   connect(TrackBar3, &QSlider::valueChanged, this, [this](int position) {
     hensu_.TimeOutSec = position;
@@ -181,6 +190,8 @@ void TFormCrt::ShowSettings() {
   CheckBoxNoParent->setChecked(hensu_.NoParent == 1);
   CheckBoxOnce->setChecked(hensu_.FetchOnce == 1);
   CheckBoxModern->setChecked(hensu_.ModernSources == 1);
+  CheckBoxPolite->setChecked(hensu_.Politeness().Active());
+  if (CheckBoxPolite->isChecked()) hensu_.SetPolite(true);  // the box stands for the whole set
   EditCaFile->setText(FromBytes(hensu_.Tls().caFile));
   const crawl::ConnectionTexts connection = hensu_.Connection();
   Edit2->setText(FromBytes(connection.PortText));

@@ -239,7 +239,7 @@ class MainFormTest : public QObject {
                (QStringList{base + QStringLiteral("/img/a.jpg"), base + QStringLiteral("/x.jpg")}));
       const std::vector<std::string> lines =
           crawl::SettingsParagraphs(config_->Read("tramo/system/Tramo.ini"));
-      QCOMPARE(lines.size(), size_t{18});
+      QCOMPARE(lines.size(), size_t{22});
       QCOMPARE(lines[12], std::string("1"));
       QCOMPARE(lines[16], certificates.caFile());
     }

@@ -1,0 +1,178 @@
+// SPDX-License-Identifier: MIT
+#include "crawl/ServerGate.h"
+
+#include <algorithm>
+
+#include "platform/AsciiCase.h"
+
+namespace tramo::crawl {
+
+using std::chrono::seconds;
+
+#ifndef TRAMO_VERSION
+#define TRAMO_VERSION "0"
+#endif
+
+std::string UserAgent() { return std::string(kProductName) + "/" + TRAMO_VERSION; }
+
+std::optional<seconds> RetryAfter(std::string_view header, std::time_t now) {
+  size_t start = 0;
+  while (start < header.size()) {
+    size_t end = header.find('\n', start);
+    if (end == std::string_view::npos) end = header.size();
+    std::string_view line = header.substr(start, end - start);
+    start = end + 1;
+    if (!platform::StartsWithAsciiUpper(line, "RETRY-AFTER:")) continue;
+    line.remove_prefix(12);
+    while (!line.empty() && (line.front() == ' ' || line.front() == '\t')) line.remove_prefix(1);
+    while (!line.empty() && (line.back() == '\r' || line.back() == ' ')) line.remove_suffix(1);
+    if (line.empty()) return std::nullopt;
+    if (line.find_first_not_of("0123456789") == std::string_view::npos) {
+      if (line.size() > 9) return seconds(1000000000);
+      return seconds(std::stol(std::string(line)));
+    }
+    // An HTTP date: "Sun, 06 Nov 1994 08:49:37 GMT".
+    std::tm when{};
+    const std::string text(line);
+    const char* parsed = ::strptime(text.c_str(), "%a, %d %b %Y %H:%M:%S GMT", &when);
+    if (parsed == nullptr || *parsed != '\0') return std::nullopt;
+    const std::time_t at = ::timegm(&when);
+    return seconds(at > now ? at - now : 0);
+  }
+  return std::nullopt;
+}
+
+std::string ServerOf(std::string_view address) {
+  const bool https = platform::StartsWithAsciiUpper(address, "HTTPS://");
+  const size_t from = address.find("://");
+  std::string_view rest = from == std::string_view::npos ? address : address.substr(from + 3);
+  rest = rest.substr(0, rest.find_first_of("/?#"));
+  std::string host = platform::AsciiLower(rest);
+  if (host.find(':') == std::string::npos) host += https ? ":443" : ":80";
+  return (https ? "https://" : "http://") + host;
+}
+
+bool ServerGate::Enter(const std::string& server, const PoliteSettings& settings) {
+  std::unique_lock lock(mutex_);
+  Server& s = servers_[server];
+  for (;;) {
+    if (interrupted_) return false;
+    const Clock::time_point now = Clock::now();
+    const int limit = s.single ? 1 : std::clamp(settings.perHost, 1, 5);
+    const Clock::time_point ready = std::max(s.nextStart, s.pausedUntil);
+    if (s.running < limit && now >= ready) {
+      ++s.running;
+      s.nextStart = now + std::max(settings.wait, s.crawlDelay);
+      return true;
+    }
+    if (s.running >= limit) {
+      changed_.wait(lock);
+    } else {
+      changed_.wait_until(lock, ready);
+    }
+  }
+}
+
+void ServerGate::Leave(const std::string& server) {
+  {
+    std::lock_guard lock(mutex_);
+    Server& s = servers_[server];
+    if (s.running > 0) --s.running;
+  }
+  changed_.notify_all();
+}
+
+int ServerGate::RateLimited(const std::string& server, const std::string& page,
+                            std::optional<seconds> retryAfter) {
+  int times = 0;
+  {
+    std::lock_guard lock(mutex_);
+    Server& s = servers_[server];
+    const seconds pause = retryAfter ? std::clamp(*retryAfter, seconds(1), seconds(300))
+                          : s.lastPause.count() == 0 ? seconds(10)
+                                                     : std::min(2 * s.lastPause, seconds(300));
+    s.lastPause = pause;
+    s.pausedUntil = std::max(s.pausedUntil, Clock::now() + pause);
+    s.single = true;
+    times = ++rateLimited_[page];
+  }
+  changed_.notify_all();
+  return times;
+}
+
+ServerGate::RobotsTurn ServerGate::Robots(const std::string& server,
+                                          std::shared_ptr<const RobotsRules>& rules) {
+  std::unique_lock lock(mutex_);
+  Server& s = servers_[server];
+  for (;;) {
+    if (interrupted_) return RobotsTurn::kInterrupted;
+    if (s.robots) {
+      rules = s.robots;
+      return RobotsTurn::kKnown;
+    }
+    if (!s.robotsFetching) {
+      s.robotsFetching = true;
+      return RobotsTurn::kFetchHere;
+    }
+    changed_.wait(lock);
+  }
+}
+
+void ServerGate::SetRobots(const std::string& server, std::shared_ptr<const RobotsRules> rules) {
+  {
+    std::lock_guard lock(mutex_);
+    Server& s = servers_[server];
+    s.robotsFetching = false;
+    if (rules && rules->CrawlDelay()) {
+      // Taken as the server's wait when it is longer, at most 60 s.
+      const double delay = std::min(*rules->CrawlDelay(), 60.0);
+      s.crawlDelay = std::chrono::milliseconds(static_cast<int64_t>(delay * 1000));
+    }
+    s.robots = std::move(rules);
+  }
+  changed_.notify_all();
+}
+
+void ServerGate::Interrupt() {
+  {
+    std::lock_guard lock(mutex_);
+    interrupted_ = true;
+  }
+  changed_.notify_all();
+}
+
+void ServerGate::Resume() {
+  std::lock_guard lock(mutex_);
+  interrupted_ = false;
+}
+
+void ServerGate::Clear() {
+  std::lock_guard lock(mutex_);
+  servers_.clear();
+  rateLimited_.clear();
+}
+
+std::vector<ServerGate::Hold> ServerGate::Holds() const {
+  std::lock_guard lock(mutex_);
+  std::vector<Hold> holds;
+  const Clock::time_point now = Clock::now();
+  for (const auto& [name, s] : servers_) {
+    if (!s.single && s.pausedUntil <= now) continue;
+    const auto left = std::chrono::ceil<seconds>(std::max(s.pausedUntil - now, Clock::duration(0)));
+    holds.push_back({name, left, s.lastPause, s.single});
+  }
+  return holds;
+}
+
+void ServerGate::Restore(const std::vector<Hold>& holds) {
+  std::lock_guard lock(mutex_);
+  const Clock::time_point now = Clock::now();
+  for (const Hold& hold : holds) {
+    Server& s = servers_[hold.server];
+    s.pausedUntil = now + std::clamp(hold.remaining, seconds(0), seconds(300));
+    s.lastPause = hold.lastPause;
+    s.single = hold.single;
+  }
+}
+
+}  // namespace tramo::crawl
