@@ -1,0 +1,123 @@
+// SPDX-License-Identifier: MIT
+#include "support/SiteServer.h"
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <stdexcept>
+
+namespace tramo::testing {
+
+std::string Ok(const std::string& body) { return "HTTP/1.0 200 OK\r\n\r\n" + body; }
+
+SiteServer::SiteServer(const std::string& address, std::map<std::string, std::vector<Reply>> site)
+    : address_(address), site_(std::move(site)) {
+  listenFd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  sockaddr_in bound{};
+  bound.sin_family = AF_INET;
+  if (::inet_pton(AF_INET, address.c_str(), &bound.sin_addr) != 1 ||
+      ::bind(listenFd_, reinterpret_cast<sockaddr*>(&bound), sizeof bound) != 0 ||
+      ::listen(listenFd_, 64) != 0) {
+    ::close(listenFd_);
+    throw std::runtime_error("cannot listen on " + address);
+  }
+  socklen_t length = sizeof bound;
+  ::getsockname(listenFd_, reinterpret_cast<sockaddr*>(&bound), &length);
+  port_ = ntohs(bound.sin_port);
+  thread_ = std::thread([this] { Serve(); });
+}
+
+SiteServer::~SiteServer() {
+  {
+    std::lock_guard lock(mutex_);
+    stop_ = true;
+  }
+  stopping_.notify_all();
+  ::shutdown(listenFd_, SHUT_RDWR);
+  thread_.join();
+  for (std::thread& connection : connections_) connection.join();
+  ::close(listenFd_);
+}
+
+std::vector<SiteServer::Request> SiteServer::requests() {
+  std::lock_guard lock(mutex_);
+  return requests_;
+}
+
+int SiteServer::maxOpen() {
+  std::lock_guard lock(mutex_);
+  return maxOpen_;
+}
+
+bool SiteServer::Pause(std::chrono::milliseconds delay) {
+  std::unique_lock lock(mutex_);
+  return !stopping_.wait_for(lock, delay, [this] { return stop_; });
+}
+
+void SiteServer::Serve() {
+  for (;;) {
+    pollfd pfd{listenFd_, POLLIN, 0};
+    ::poll(&pfd, 1, 100);
+    {
+      std::lock_guard lock(mutex_);
+      if (stop_) return;
+    }
+    if ((pfd.revents & POLLIN) == 0) continue;
+    const int fd = ::accept4(listenFd_, nullptr, nullptr, SOCK_CLOEXEC);
+    if (fd < 0) continue;
+    {
+      std::lock_guard lock(mutex_);
+      maxOpen_ = std::max(maxOpen_, ++open_);
+    }
+    connections_.emplace_back([this, fd] { Answer(fd); });
+  }
+}
+
+void SiteServer::Answer(int fd) {
+  std::string request;
+  char buffer[4096];
+  while (request.find("\r\n\r\n") == std::string::npos) {
+    pollfd pfd{fd, POLLIN, 0};
+    if (::poll(&pfd, 1, 100) == 0) {
+      std::lock_guard lock(mutex_);
+      if (stop_) break;
+      continue;
+    }
+    const ssize_t n = ::recv(fd, buffer, sizeof buffer, 0);
+    if (n <= 0) break;
+    request.append(buffer, static_cast<size_t>(n));
+  }
+  const size_t space = request.find(' ');
+  const size_t end = space == std::string::npos ? std::string::npos : request.find(' ', space + 1);
+  const std::string path =
+      end == std::string::npos ? std::string() : request.substr(space + 1, end - space - 1);
+  Reply reply{"HTTP/1.0 404 Not Found\r\n\r\n"};
+  {
+    std::lock_guard lock(mutex_);
+    requests_.push_back({path, Clock::now(), request});
+    if (const auto found = site_.find(path); found != site_.end() && !found->second.empty()) {
+      const size_t n = served_[path]++;
+      reply = found->second[std::min(n, found->second.size() - 1)];
+    }
+  }
+  if (reply.bytes.empty()) {
+    Pause(std::chrono::hours(1));  // silent until stopped
+  } else if (Pause(reply.delay)) {
+    size_t sent = 0;
+    while (sent < reply.bytes.size()) {
+      const ssize_t n =
+          ::send(fd, reply.bytes.data() + sent, reply.bytes.size() - sent, MSG_NOSIGNAL);
+      if (n <= 0) break;
+      sent += static_cast<size_t>(n);
+    }
+  }
+  ::close(fd);
+  std::lock_guard lock(mutex_);
+  --open_;
+}
+
+}  // namespace tramo::testing
