@@ -46,6 +46,10 @@ const char* const kUsage =
     "                       with the page it was found on (referer)\n"
     "      --curl-config FILE  the same as a curl config file (curl --config FILE)\n"
     "      --tsv FILE       the same as a table: address, referer, level\n"
+    "      --check          check the analysis list after the crawl: HEAD each address\n"
+    "                       (status, type, size, final address; into --tsv)\n"
+    "      --check-list FILE  check the lines of FILE instead of crawling\n"
+    "      --drop-broken    leave addresses the check found broken out of -o and the exports\n"
     "      --crlf           list files with CR LF line ends (default LF)\n"
     "  -q, --quiet          no progress and no summary on standard error\n"
     "  -v, --verbose        one line per page on standard error\n"
@@ -204,6 +208,12 @@ std::string ParseCliOptions(const std::vector<std::string>& args, CliOptions& op
       error = takeFile(options.curlConfig);
     } else if (arg == "--tsv") {
       error = takeFile(options.tsv);
+    } else if (arg == "--check") {
+      options.check = true;
+    } else if (arg == "--check-list") {
+      error = takeFile(options.checkList);
+    } else if (arg == "--drop-broken") {
+      options.dropBroken = true;
     } else if (arg == "--page") {
       error = takeFile(options.pageFile);
     } else if (arg == "--page-url") {
@@ -220,6 +230,14 @@ std::string ParseCliOptions(const std::vector<std::string>& args, CliOptions& op
     return "--ca-file and --no-check-certificate apply to --https";
   if (!options.caFile.empty() && options.noCheckCertificate)
     return "--ca-file and --no-check-certificate exclude each other";
+  if (options.dropBroken && !options.check && options.checkList.empty())
+    return "--drop-broken needs --check or --check-list";
+  if (!options.checkList.empty()) {
+    if (!positional.empty() || !options.pageFile.empty())
+      return "--check-list checks a file's lines: no URL and no --page with it";
+    if (options.check) return "--check and --check-list exclude each other";
+    return {};
+  }
   if (!options.pageFile.empty() || !options.pageUrl.empty()) {
     if (options.pageFile.empty() || options.pageUrl.empty())
       return "--page and --page-url go together";

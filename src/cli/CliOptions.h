@@ -29,6 +29,9 @@ struct CliOptions {
   int waitMs = 0, perHost = 5, retries = 0;
   bool robots = false;
   std::string aria2, curlConfig, tsv;  // exports of the analysis list
+  bool check = false;                  // check the analysis list after the crawl
+  std::string checkList;               // check these lines instead of crawling
+  bool dropBroken = false;             // leave what the check found broken out of the outputs
   std::string caFile;
   bool noCheckCertificate = false;
   std::string pageFile, pageUrl;

@@ -17,12 +17,14 @@
 #include <string>
 #include <vector>
 
+#include "cli/CheckCommand.h"
 #include "cli/CliOptions.h"
 #include "cli/CliView.h"
 #include "cli/SignalWatch.h"
 #include "crawl/CrawlContext.h"
 #include "crawl/CrawlSession.h"
 #include "crawl/Hensu.h"
+#include "crawl/LinkCheck.h"
 #include "crawl/ListExport.h"
 #include "crawl/ListFile.h"
 #include "platform/AtomicFile.h"
@@ -195,9 +197,22 @@ int main(int argc, char** argv) {
   hensu.SetTls({!options.noCheckCertificate, options.caFile});
   hensu.SetConnection({options.port, options.proxy, options.proxyPort});
 
+  // The lines to check instead of a crawl.
+  std::vector<std::string> checkLines;
+  if (!options.checkList.empty()) {
+    std::string text;
+    const std::string error = platform::ReadFileBytes(options.checkList, kMaxPageFileBytes, text);
+    if (!error.empty())
+      return BadArguments("cannot read check list " + options.checkList + ": " + error);
+    for (std::string& line : crawl::SplitListText(text)) {
+      if (!line.empty()) checkLines.push_back(std::move(line));
+    }
+  }
   // Start's one check of the address: "http://" at its very beginning
   // ("https://" too with --https).
-  if (!hensu.IsPageAddress(options.url)) {
+  if (!options.checkList.empty()) {
+    // No crawl: the file's lines are checked as they are.
+  } else if (!hensu.IsPageAddress(options.url)) {
     if (options.https)
       return BadArguments("http://が有りません: the address must begin with http:// or https://");
     return BadArguments(
@@ -206,7 +221,8 @@ int main(int argc, char** argv) {
             : "http://が有りません: the address must begin with http://");
   }
   if (const size_t host = options.url.find("//") + 2;
-      host == options.url.size() || std::strchr(":/?#", options.url[host]) != nullptr) {
+      options.checkList.empty() &&
+      (host == options.url.size() || std::strchr(":/?#", options.url[host]) != nullptr)) {
     return BadArguments("the address " + options.url + " names no host");
   }
   if (!options.caFile.empty()) {
@@ -242,17 +258,18 @@ int main(int argc, char** argv) {
   crawl::CrawlContext ctx{hensu, lists, ui, view};
   crawl::CrawlSession session(ctx);
   const auto started = std::chrono::steady_clock::now();
-  signalWatch.SetCrawling(true);
+  const bool crawling = options.checkList.empty();
+  signalWatch.SetCrawling(crawling);
   ui.call([&] {
     // Sorted once and taken whole: a list of 100,000 entries is not 100,000 inserts.
     std::stable_sort(
         forbidden.begin(), forbidden.end(),
         [](const std::string& a, const std::string& b) { return crawl::CompareLines(a, b) < 0; });
     lists.ListBox2.AssignSorted(std::move(forbidden));
-    session.Start(options.url, options.pageFile.empty() ? nullptr : &storedPage);
+    if (crawling) session.Start(options.url, options.pageFile.empty() ? nullptr : &storedPage);
   });
 
-  bool ended = false;
+  bool ended = !crawling;
   while (!ended) {
     pollfd fds[2] = {{view.endedFd(), POLLIN, 0}, {signalWatch.fd(), POLLIN, 0}};
     if (::poll(fds, 2, -1) < 0 && errno != EINTR) break;
@@ -268,17 +285,34 @@ int main(int argc, char** argv) {
   // From here a signal ends the program at once: what was collected is
   // written unless the user asks again, say because a FIFO blocks.
   signalWatch.SetCrawling(false);
-  const bool interrupted = signalWatch.Interrupted();
-  const double seconds =
-      std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+  bool interrupted = signalWatch.Interrupted();
 
   std::vector<std::string> analysis, next, waiting;
-  std::string exports[3];
   ui.call([&] {
     view.FinishLine();
-    analysis = lists.ListBox3.Lines();
+    analysis = crawling ? lists.ListBox3.Lines() : checkLines;
     next = lists.AnserList.Lines();
     waiting = lists.AnaList.Lines();
+  });
+  // The check before download, after the crawl or of the file's lines.
+  const bool checking = (options.check && !interrupted) || !crawling;
+  std::vector<crawl::CheckItem> checkItems;
+  std::vector<crawl::CheckResult> checkResults;
+  if (checking) {
+    ui.call([&] { checkItems = crawl::CheckItems(ctx, analysis); });
+    checkResults = cli::RunCheck(ctx, session, checkItems, signalWatch, interrupted);
+    if (options.dropBroken) {
+      std::vector<std::string> kept;
+      for (size_t i = 0; i < analysis.size(); ++i) {
+        if (!checkResults[i].done || checkResults[i].Ok()) kept.push_back(analysis[i]);
+      }
+      analysis = std::move(kept);
+    }
+  }
+  const double seconds =
+      std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+  std::string exports[3];
+  ui.call([&] {
     // The exports are made while the table is there to read.
     const crawl::ExportFormat formats[] = {crawl::ExportFormat::kAria2, crawl::ExportFormat::kCurl,
                                            crawl::ExportFormat::kTsv};
@@ -286,8 +320,14 @@ int main(int argc, char** argv) {
     for (int i = 0; i < 3; ++i) {
       if (!paths[i]->empty()) exports[i] = crawl::ExportText(formats[i], analysis, lists.Referrers);
     }
+    if (checking && !options.tsv.empty())
+      exports[2] = crawl::CheckTableText(checkItems, checkResults);
   });
-  if (!options.quiet) {
+  if (!options.quiet && checking) {
+    std::fprintf(stderr, "tramo-cli: %s%s\n", crawl::CheckSummary(checkResults).c_str(),
+                 interrupted ? " (interrupted)" : "");
+  }
+  if (!options.quiet && crawling) {
     const char* how = interrupted         ? "interrupted"
                       : view.Overflowed() ? "stopped at the overflow limit"
                                           : "completed";
@@ -327,6 +367,7 @@ int main(int argc, char** argv) {
   if (std::fflush(stderr) != 0) written = false;
   if (!written) return kOutputError;
   if (interrupted) return kInterrupted;
+  if (!crawling) return kOk;
   // A start page that answered 404 is analysed, but the run found nothing:
   // a script must be able to tell (a page read from a file has no status).
   const bool analysedSomething =

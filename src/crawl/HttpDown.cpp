@@ -40,8 +40,8 @@ void ThttpDown::Execute() {
   }
 }
 
-void ThttpDown::ApplyConnectionSettings() {
-  const ConnectionTexts texts = ctx_.hensu.Connection();
+void ApplyConnectionSettings(const Hensu& hensu, http::THttpClient& Http) {
+  const ConnectionTexts texts = hensu.Connection();
   bool failed = false;
   if (!texts.PortText.empty()) {
     const auto port = platform::ParseInt32(texts.PortText);
@@ -67,7 +67,7 @@ void ThttpDown::ApplyConnectionSettings() {
 }
 
 void ThttpDown::FetchPage() {
-  ApplyConnectionSettings();
+  ApplyConnectionSettings(ctx_.hensu, Http);
   Http.Disconnect();
   Http.OutputFileMode = false;
   Http.InputFileMode = false;
@@ -120,7 +120,7 @@ void ThttpDown::FetchPage() {
   } catch (const std::exception& e) {
     FetchResult = -900;  // the page is simply not analysed
     report.error = e.what();
-    report.outcome = FailedOutcome(report.error);
+    report.outcome = OutcomeOfFailure(Http, report.error);
   }
   if (gated) {
     ctx_.gate->Leave(server);
@@ -215,7 +215,7 @@ void ThttpDown::PutBack() {
   });
 }
 
-PageOutcome ThttpDown::FailedOutcome(const std::string& error) const {
+PageOutcome OutcomeOfFailure(const http::THttpClient& Http, const std::string& error) {
   // The time-out ends a phase through the same cancel flag as the user's
   // Stop: the timer's own mark tells them apart.
   if (Http.TimedOut || error == http::kHostLookupTimedOut || error == "Connection Timed out") {

@@ -29,6 +29,12 @@ class THttpClient;
 
 namespace tramo::crawl {
 
+// The port, proxy and proxy port texts of the options into `client`, as
+// every page fetch takes them (a port text that is not a number resets all three).
+void ApplyConnectionSettings(const Hensu& hensu, http::THttpClient& client);
+// What a fetch by `client` that raised `error` counts as.
+PageOutcome OutcomeOfFailure(const http::THttpClient& client, const std::string& error);
+
 class ThttpDown final : public CrawlWorker {
  public:
   // `storedPage`, when given, is analysed in place of every fetch (tramo-cli --page).
@@ -56,9 +62,6 @@ class ThttpDown final : public CrawlWorker {
                                                  const PoliteSettings& polite);
   // Returns the page, unfetched, to the waiting list.
   void PutBack();
-  void ApplyConnectionSettings();
-  // What a fetch that raised `error` counts as.
-  PageOutcome FailedOutcome(const std::string& error) const;
 
   http::THttpClient& Http;
   CrawlContext ctx_;

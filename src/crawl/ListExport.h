@@ -14,6 +14,8 @@
 namespace tramo::crawl {
 
 class ReferrerTable;
+struct CheckItem;
+struct CheckResult;
 
 enum class ExportFormat {
   kAria2,  // the address, then "  referer=<page>" when it has one
@@ -23,6 +25,10 @@ enum class ExportFormat {
 
 std::string ExportText(ExportFormat format, const std::vector<std::string>& lines,
                        const ReferrerTable& referrers);
+// The TSV of a check: "address, referer, level, status, type, size, final
+// address" (status: the number or the failure's word; size empty when unknown).
+std::string CheckTableText(const std::vector<CheckItem>& items,
+                           const std::vector<CheckResult>& results);
 // Returns "" on success, else what went wrong.
 std::string WriteExport(const std::string& path, ExportFormat format,
                         const std::vector<std::string>& lines, const ReferrerTable& referrers);

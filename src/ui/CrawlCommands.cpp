@@ -20,6 +20,7 @@ namespace tramo::ui {
 void TFormCrt::Label2Click() {
   SaveSettings();  // on every click, whether or not a crawl starts
   if (hensu_.FilterBusy == 1 || hensu_.RunFlag == 1) return;
+  EndLinkCheck();
   const std::string address = ToBytes(Edit1->text());
   if (!hensu_.IsPageAddress(address)) {
     ShowMessage(this, texts::kNoHttp, texts::kConfirm);
@@ -35,6 +36,7 @@ void TFormCrt::Label2Click() {
 
 void TFormCrt::Label5Click() {
   if (hensu_.RunFlag == 1 || hensu_.FilterBusy == 1) return;
+  EndLinkCheck();
   Timer1->start();
   MarqueeFrame = 0;
   ShowMarquee();
@@ -46,6 +48,7 @@ void TFormCrt::Label4Click() {
   Timer1->stop();
   MarqueeFrame = 0;
   ShowMarquee();
+  EndLinkCheck();  // a check of a list stops at once
   if (hensu_.RunFlag == 0) return;
   if (AskYesNo(this, texts::kStopQuestion, texts::kStopCaption)) session_->RequestStop();
   Timer1->stop();

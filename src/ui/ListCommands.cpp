@@ -98,6 +98,12 @@ void TFormCrt::BuildMenus() {
   // Added commands, after the specified items.
   AddExportMenu(analysisMenu, "ListBox3", lists_.ListBox3);
   AddExportMenu(editMenu, "ListBox1", lists_.ListBox1);
+  for (auto [popup, name, list] : {std::tuple{analysisMenu, "ListBox3Check", &lists_.ListBox3},
+                                   std::tuple{editMenu, "ListBox1Check", &lists_.ListBox1}}) {
+    QAction* check = popup->addAction(QStringLiteral("リンク確認"));
+    check->setObjectName(QString::fromLatin1(name));
+    connect(check, &QAction::triggered, this, [this, list = list] { CheckLinks(*list); });
+  }
 }
 
 // ---- selection, clipboard ----

@@ -7,9 +7,12 @@
 
 #include <algorithm>
 
+#include "crawl/CrawlSession.h"
 #include "crawl/ListExport.h"
 #include "crawl/ListFile.h"
 #include "ui/FileDialogs.h"
+#include "ui/LinkCheckWindow.h"
+#include "ui/QtUiThread.h"
 #include "ui/MainForm.h"
 #include "ui/MessageBoxes.h"
 #include "ui/UiTexts.h"
@@ -84,6 +87,26 @@ void TFormCrt::ExportList(crawl::SharedList& list, crawl::ExportFormat format) {
   if (path.isEmpty()) return;
   if (!crawl::WriteExport(ToBytes(path), format, list.Lines(), lists_.Referrers).empty())
     ShowMessage(this, texts::kCannotCreateFile.arg(path), texts::kApplicationTitle);
+}
+
+void TFormCrt::CheckLinks(crawl::SharedList& list) {
+  if (RefuseDuringCrawl()) return;
+  EndLinkCheck();
+  crawl::CrawlContext ctx{hensu_, lists_, *ui_, *this, &session_->Gate()};
+  std::vector<http::THttpClient*> clients;
+  for (int n = 1; n <= crawl::kWorkers; ++n) clients.push_back(&session_->Http(n));
+  checkWindow_ = std::make_unique<LinkCheckWindow>(
+      ctx, std::move(clients), list,
+      [this, &list] {
+        if (&list == &lists_.ListBox3) ShowAnalysisCount();
+        ListGyo();
+      },
+      this);
+  checkWindow_->show();
+}
+
+void TFormCrt::EndLinkCheck() {
+  if (checkWindow_) checkWindow_->Cancel();
 }
 
 void TFormCrt::SaveAs1Click() {

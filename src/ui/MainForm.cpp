@@ -24,6 +24,7 @@
 #include "ui/BrowserCapture.h"
 #include "ui/ClickLabel.h"
 #include "ui/FileDialogs.h"
+#include "ui/LinkCheckWindow.h"
 #include "ui/MessageBoxes.h"
 #include "ui/OverflowNotice.h"
 #include "ui/PicUp.h"
@@ -126,6 +127,8 @@ TFormCrt::TFormCrt(QWidget* parent) : QWidget(parent), ui_(std::make_unique<QtUi
 TFormCrt::~TFormCrt() { Shutdown(); }
 
 void TFormCrt::Shutdown() {
+  // A check borrows the session's clients: it ends first.
+  checkWindow_.reset();
   // Queued calls from the crawl's threads are released unrun, then every
   // fetch is cancelled and every thread joined.
   ui_->shutdown();

@@ -45,6 +45,7 @@ namespace tramo::ui {
 
 class ClickLabel;
 class HoverPanel;
+class LinkCheckWindow;
 class QtUiThread;
 class SharedListModel;
 class FileDialog;
@@ -162,6 +163,10 @@ class TFormCrt final : public QWidget, public crawl::CrawlView {
   void AddExportMenu(QMenu* popup, const char* prefix, crawl::SharedList& list);
   // Writes `list` for a download tool, each address with its referring page.
   void ExportList(crawl::SharedList& list, crawl::ExportFormat format);
+  // The check before download of `list` in its own window ("リンク確認").
+  void CheckLinks(crawl::SharedList& list);
+  // Ends a check that runs (Stop, Start, ReStart, close): they share the clients.
+  void EndLinkCheck();
   // Search-delete (SearchDelete.cpp).
   void N17Click();
   void N11Click();
@@ -244,7 +249,8 @@ class TFormCrt final : public QWidget, public crawl::CrawlView {
   std::unique_ptr<TForm2> Form2;
   std::unique_ptr<FileDialog> SaveDialog1;
   std::unique_ptr<FileDialog> OpenDialog1;
-  std::unique_ptr<FileDialog> ExportDialog;  // the exports for download tools
+  std::unique_ptr<FileDialog> ExportDialog;       // the exports for download tools
+  std::unique_ptr<LinkCheckWindow> checkWindow_;  // the last check, while its window lives
   QString EditFileName;
   // One per list pane, in the order the panes were made.
   std::vector<std::unique_ptr<SharedListModel>> listModels_;

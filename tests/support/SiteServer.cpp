@@ -48,6 +48,11 @@ std::vector<SiteServer::Request> SiteServer::requests() {
   return requests_;
 }
 
+void SiteServer::WaitRequests(size_t count) {
+  std::unique_lock lock(mutex_);
+  stopping_.wait(lock, [&] { return stop_ || requests_.size() >= count; });
+}
+
 int SiteServer::maxOpen() {
   std::lock_guard lock(mutex_);
   return maxOpen_;
@@ -99,6 +104,7 @@ void SiteServer::Answer(int fd) {
   {
     std::lock_guard lock(mutex_);
     requests_.push_back({path, Clock::now(), request});
+    stopping_.notify_all();
     if (const auto found = site_.find(path); found != site_.end() && !found->second.empty()) {
       const size_t n = served_[path]++;
       reply = found->second[std::min(n, found->second.size() - 1)];

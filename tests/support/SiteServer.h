@@ -39,6 +39,8 @@ class SiteServer {
 
   std::string base() const { return "http://" + address_ + ":" + std::to_string(port_); }
   std::vector<Request> requests();
+  // Blocks until `count` requests have arrived.
+  void WaitRequests(size_t count);
   int maxOpen();
 
  private:
@@ -51,7 +53,7 @@ class SiteServer {
   int listenFd_ = -1;
   std::map<std::string, std::vector<Reply>> site_;
   std::mutex mutex_;
-  std::condition_variable stopping_;
+  std::condition_variable stopping_;      // also told of every request
   bool stop_ = false;                     // guarded by mutex_
   std::map<std::string, size_t> served_;  // guarded by mutex_
   std::vector<Request> requests_;         // guarded by mutex_

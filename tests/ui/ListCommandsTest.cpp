@@ -11,6 +11,7 @@
 #include <QListView>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QTableWidget>
 #include <QtTest>
 
 #include <sys/stat.h>
@@ -21,8 +22,10 @@
 
 #include "crawl/SettingsFile.h"
 #include "http/ScriptedServer.h"
+#include "support/SiteServer.h"
 #include "support/TempDir.h"
 #include "ui/FileDialogs.h"
+#include "ui/LinkCheckWindow.h"
 #include "ui/MainForm.h"
 #include "ui/MessageBoxes.h"
 #include "ui/PicUp.h"
@@ -407,6 +410,43 @@ class ListCommandsTest : public QObject {
     w_->hensu().RunFlag = 0;
     QCOMPARE(messages_.back().first, QStringLiteral("　解析中にこの機能は使用できません。"));
     QVERIFY(!QFile::exists(Path("during.tsv")));
+  }
+
+  // リンク確認: the table fills as the check goes; 失敗を削除 asks with the
+  // count and removes the failed lines; コピー gives the table as TSV; the
+  // analysis list's command waits for the crawl.
+  void linkCheckWindow() {
+    const std::string image =
+        "HTTP/1.0 200 OK\r\nContent-Type: image/jpeg\r\nContent-Length: 4\r\n\r\n";
+    testing::SiteServer site(
+        "127.0.0.1", {{"/a.jpg", {{image}}}, {"/b.jpg", {{"HTTP/1.0 404 Not Found\r\n\r\n"}}}});
+    const std::string a = site.base() + "/a.jpg", b = site.base() + "/b.jpg";
+    w_->lists().ListBox1.Add(a);
+    w_->lists().ListBox1.Add(b);
+    Trigger("ListBox1Check");
+    auto* window = w_->findChild<LinkCheckWindow*>(QStringLiteral("LinkCheckWindow"));
+    QVERIFY(window != nullptr);
+    QVERIFY(window->isVisible());
+    QTRY_VERIFY_WITH_TIMEOUT(!window->Running(), 20000);
+    auto* table = window->findChild<QTableWidget*>(QStringLiteral("CheckTable"));
+    QCOMPARE(table->rowCount(), 2);
+    QVERIFY(Find<QLabel>("CheckState") != nullptr);
+    window->CopyTable();
+    QCOMPARE(QApplication::clipboard()->text(),
+             QString::fromStdString("address\treferer\tlevel\tstatus\ttype\tsize\tfinal address\n" +
+                                    a + "\t\t\t200\timage/jpeg\t4\t" + a + "\n" + b +
+                                    "\t\t\t404\t\t\t" + b + "\n"));
+    messages_.clear();
+    window->DeleteFailed();
+    QCOMPARE(messages_.size(), size_t{1});
+    QVERIFY(messages_[0].first.contains(QStringLiteral("1 行")));
+    QCOMPARE(Lines(w_->lists().ListBox1), std::vector<std::string>{a});
+    QCOMPARE(Label("StaticText18")->text(), QStringLiteral("1"));
+
+    w_->hensu().RunFlag = 1;
+    Trigger("ListBox3Check");
+    w_->hensu().RunFlag = 0;
+    QCOMPARE(messages_.back().first, QStringLiteral("　解析中にこの機能は使用できません。"));
   }
 
   void forbiddenListFollowsItsFile() {

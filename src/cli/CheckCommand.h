@@ -1,0 +1,26 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+
+// tramo-cli's check before download (--check, --check-list): the core's
+// LinkCheck run to its end, or until Ctrl-C, SIGTERM or SIGHUP cancel it.
+
+#include <vector>
+
+#include "crawl/CrawlContext.h"
+#include "crawl/LinkCheck.h"
+
+namespace tramo::crawl {
+class CrawlSession;
+}
+
+namespace tramo::cli {
+
+class SignalWatch;
+
+// The results, index by index; `interrupted` is set when a signal ended it.
+// REQUIRES: no crawl runs on `session`.
+std::vector<crawl::CheckResult> RunCheck(crawl::CrawlContext ctx, crawl::CrawlSession& session,
+                                         std::vector<crawl::CheckItem> items, SignalWatch& signals,
+                                         bool& interrupted);
+
+}  // namespace tramo::cli

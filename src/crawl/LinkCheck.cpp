@@ -1,0 +1,190 @@
+// SPDX-License-Identifier: MIT
+#include "crawl/LinkCheck.h"
+
+#include <ctime>
+#include <map>
+
+#include "crawl/Hensu.h"
+#include "crawl/HttpDown.h"
+#include "crawl/ServerGate.h"
+#include "http/HttpClient.h"
+#include "platform/AsciiCase.h"
+
+namespace tramo::crawl {
+
+namespace {
+
+// The value of header line `name` ("CONTENT-TYPE:") in a response header, or "".
+std::string HeaderValue(const std::string& header, std::string_view name, bool& found) {
+  found = false;
+  size_t start = 0;
+  while (start < header.size()) {
+    size_t end = header.find('\n', start);
+    if (end == std::string::npos) end = header.size();
+    std::string_view line(header.data() + start, end - start);
+    start = end + 1;
+    if (!platform::StartsWithAsciiUpper(line, name)) continue;
+    line.remove_prefix(name.size());
+    while (!line.empty() && (line.front() == ' ' || line.front() == '\t')) line.remove_prefix(1);
+    while (!line.empty() && (line.back() == '\r' || line.back() == ' ')) line.remove_suffix(1);
+    found = true;
+    return std::string(line);
+  }
+  return {};
+}
+
+}  // namespace
+
+bool CheckResult::Ok() const {
+  if (!done || !failure.empty() || status < 200 || status > 299) return false;
+  std::string_view media = type;
+  media = media.substr(0, media.find(';'));
+  while (!media.empty() && media.back() == ' ') media.remove_suffix(1);
+  return !platform::EqualsIgnoringAsciiCase(media, "text/html");
+}
+
+std::string CheckResult::StatusText() const {
+  if (!done) return "cancelled";
+  return failure.empty() ? std::to_string(status) : failure;
+}
+
+std::vector<CheckItem> CheckItems(const CrawlContext& ctx,
+                                  const std::vector<std::string>& addresses) {
+  std::vector<CheckItem> items;
+  items.reserve(addresses.size());
+  for (const std::string& address : addresses) {
+    CheckItem item{address, {}, 0};
+    if (const Referrer* from = ctx.lists.Referrers.Find(address)) {
+      item.referer = from->page;
+      item.level = from->level;
+    }
+    items.push_back(std::move(item));
+  }
+  return items;
+}
+
+LinkCheck::LinkCheck(CrawlContext ctx, std::vector<http::THttpClient*> clients,
+                     std::vector<CheckItem> items, std::function<void(size_t)> finished)
+    : ctx_(ctx),
+      clients_(std::move(clients)),
+      items_(std::move(items)),
+      results_(items_.size()),
+      finished_(std::move(finished)) {}
+
+LinkCheck::~LinkCheck() {
+  Cancel();
+  Wait();
+}
+
+void LinkCheck::Start() {
+  if (ctx_.gate != nullptr) ctx_.gate->Resume();
+  for (http::THttpClient* client : clients_) {
+    client->HoldCancel(false);
+    threads_.emplace_back([this, client] { Work(*client); });
+  }
+}
+
+void LinkCheck::Cancel() {
+  cancelled_.store(true);
+  if (ctx_.gate != nullptr) ctx_.gate->Interrupt();
+  for (http::THttpClient* client : clients_) client->HoldCancel(true);
+}
+
+void LinkCheck::Wait() {
+  for (std::thread& thread : threads_) {
+    if (thread.joinable()) thread.join();
+  }
+}
+
+void LinkCheck::Work(http::THttpClient& client) {
+  for (;;) {
+    const size_t index = next_.fetch_add(1);
+    if (index >= items_.size() || cancelled_.load()) return;
+    results_[index] = CheckOne(client, items_[index]);
+    if (finished_) finished_(index);
+  }
+}
+
+CheckResult LinkCheck::CheckOne(http::THttpClient& client, const CheckItem& item) {
+  Hensu& hensu = ctx_.hensu;
+  const PoliteSettings polite = hensu.Politeness();
+  const bool gated = polite.Active() && ctx_.gate != nullptr;
+  const std::string server = gated ? ServerOf(item.address) : std::string();
+  // The connection settings of the crawl's workers.
+  ApplyConnectionSettings(hensu, client);
+  client.OutputFileMode = false;
+  client.InputFileMode = false;
+  client.TimeOut = hensu.TimeOutSec * 1000;
+  client.AllowHttps = hensu.HttpsPages == 1;
+  if (client.AllowHttps) client.Tls = hensu.Tls();
+  client.HeaderInfo.Referer = item.referer;
+  client.HeaderInfo.LocalProgram = polite.robots ? UserAgent() : std::string();
+  CheckResult result;
+  for (int attempt = 0;; ++attempt) {
+    if (gated && !ctx_.gate->Enter(server, polite)) return result;  // cancelled: not done
+    result = CheckResult{};
+    try {
+      client.BodyLimit = 0;  // the header is all a check reads
+      client.Head(item.address);
+      if (client.ReplyCode == 405 || client.ReplyCode == 501) client.Get(item.address);
+      result.status = client.ReplyCode;
+      bool found = false;
+      result.type = HeaderValue(client.Header, "CONTENT-TYPE:", found);
+      const std::string length = HeaderValue(client.Header, "CONTENT-LENGTH:", found);
+      if (found && !length.empty() && length.size() <= 18 &&
+          length.find_first_not_of("0123456789") == std::string::npos) {
+        result.size = std::stoll(length);
+      }
+    } catch (const std::exception& e) {
+      result.failure = PageOutcomeName(OutcomeOfFailure(client, e.what()));
+    }
+    client.BodyLimit = -1;
+    client.Body.clear();
+    client.Disconnect();
+    result.finalAddress = client.URL;
+    // A request the user's cancel cut short was not checked.
+    result.done = !(cancelled_.load() && !result.failure.empty());
+    if (gated) ctx_.gate->Leave(server);
+    const bool limited = result.failure.empty() && (result.status == 429 || result.status == 503);
+    if (!gated || !limited || polite.retries <= 0) return result;
+    if (ctx_.gate->RateLimited(server, item.address,
+                               RetryAfter(client.Header, std::time(nullptr))) > polite.retries) {
+      result.failure = PageOutcomeName(PageOutcome::kRateLimited);
+      return result;
+    }
+  }
+}
+
+std::string CheckSummary(const std::vector<CheckResult>& results) {
+  size_t ok = 0, broken = 0;
+  std::map<std::string, size_t> kinds;
+  for (const CheckResult& result : results) {
+    if (!result.done) continue;
+    if (result.Ok()) {
+      ++ok;
+      continue;
+    }
+    ++broken;
+    if (!result.failure.empty()) {
+      ++kinds[result.failure];
+    } else if (result.status >= 200 && result.status <= 299) {
+      ++kinds["html"];
+    } else {
+      ++kinds[std::to_string(result.status)];
+    }
+  }
+  std::string text = "checked " + std::to_string(ok + broken) + ": ok " + std::to_string(ok) +
+                     ", broken " + std::to_string(broken);
+  if (!kinds.empty()) {
+    text += " (";
+    bool first = true;
+    for (const auto& [kind, count] : kinds) {
+      text += (first ? "" : ", ") + kind + " " + std::to_string(count);
+      first = false;
+    }
+    text += ")";
+  }
+  return text;
+}
+
+}  // namespace tramo::crawl
