@@ -16,6 +16,7 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QLineEdit>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSlider>
@@ -25,8 +26,11 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <vector>
 
+#include "crawl/ListFile.h"
 #include "ui/FileDialogs.h"
+#include "ui/LinkCheckWindow.h"
 #include "ui/MainForm.h"
 #include "ui/MessageBoxes.h"
 #include "ui/PicUp.h"
@@ -78,9 +82,45 @@ int ListCommands(tramo::ui::TFormCrt& window, const std::string& dir) {
 
 }  // namespace
 
+// The check of a list's addresses from the window: its wall time, and, when
+// `shots` names a folder, the check window as a picture while it runs and
+// when it is done (for the README).
+int CheckList(tramo::ui::TFormCrt& window, const std::string& listFile, const std::string& shots) {
+  std::vector<std::string> lines;
+  if (!tramo::crawl::ReadListFile(listFile, lines).empty()) return 2;
+  for (const std::string& line : lines) window.lists().ListBox1.Add(line);
+  QElapsedTimer clock;
+  clock.start();
+  window.findChild<QAction*>(QStringLiteral("ListBox1Check"))->trigger();
+  auto* check = window.findChild<tramo::ui::LinkCheckWindow*>(QStringLiteral("LinkCheckWindow"));
+  if (check == nullptr) return 2;
+  bool runningShot = shots.empty();
+  QTimer ticker;
+  ticker.setInterval(5);
+  QObject::connect(&ticker, &QTimer::timeout, [&] {
+    auto* progress = check->findChild<QProgressBar*>(QStringLiteral("CheckProgress"));
+    if (!runningShot && progress->value() * 3 >= progress->maximum()) {
+      check->grab().save(QString::fromStdString(shots + "/check-running.png"));
+      runningShot = true;
+    }
+    if (!check->Running()) QCoreApplication::exit(0);
+  });
+  ticker.start();
+  QApplication::exec();
+  const qint64 ms = clock.elapsed();
+  if (!shots.empty()) check->grab().save(QString::fromStdString(shots + "/check-done.png"));
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  std::printf("check of %zu addresses: wall %lld ms  peak RSS %.1f MB\n", lines.size(),
+              static_cast<long long>(ms), static_cast<double>(usage.ru_maxrss) / 1024);
+  return 0;
+}
+
 int main(int argc, char** argv) {
   if (argc < 2) {
-    std::fprintf(stderr, "usage: %s startup | crawl URL DEPTH | lists DIR\n", argv[0]);
+    std::fprintf(stderr,
+                 "usage: %s startup | crawl URL DEPTH | lists DIR | check LISTFILE [SHOTDIR]\n",
+                 argv[0]);
     return 2;
   }
   const std::string mode = argv[1];
@@ -99,6 +139,7 @@ int main(int argc, char** argv) {
     return 0;
   }
   if (mode == "lists" && argc >= 3) return ListCommands(window, argv[2]);
+  if (mode == "check" && argc >= 3) return CheckList(window, argv[2], argc >= 4 ? argv[3] : "");
   if (mode != "crawl" || argc < 4) return 2;
   window.findChild<QSlider*>(QStringLiteral("TrackBar1"))->setValue(std::atoi(argv[3]));
   window.findChild<QLineEdit*>(QStringLiteral("Edit1"))->setText(QString::fromUtf8(argv[2]));

@@ -15,7 +15,7 @@
 namespace tramo::cli {
 
 std::vector<crawl::CheckResult> RunCheck(crawl::CrawlContext ctx, crawl::CrawlSession& session,
-                                         std::vector<crawl::CheckItem> items, SignalWatch& signals,
+                                         std::vector<crawl::CheckItem>& items, SignalWatch& signals,
                                          bool& interrupted) {
   ctx.gate = &session.Gate();
   std::vector<http::THttpClient*> clients;
@@ -42,9 +42,8 @@ std::vector<crawl::CheckResult> RunCheck(crawl::CrawlContext ctx, crawl::CrawlSe
   signals.SetCrawling(false);
   interrupted = interrupted || check.Cancelled();
   ::close(doneFd);
-  std::vector<crawl::CheckResult> results;
-  for (size_t i = 0; i < check.Items().size(); ++i) results.push_back(check.Result(i));
-  return results;
+  items = check.TakeItems();
+  return check.TakeResults();
 }
 
 }  // namespace tramo::cli

@@ -19,8 +19,9 @@ class SignalWatch;
 
 // The results, index by index; `interrupted` is set when a signal ended it.
 // REQUIRES: no crawl runs on `session`.
+// `items` are lent to the check and handed back.
 std::vector<crawl::CheckResult> RunCheck(crawl::CrawlContext ctx, crawl::CrawlSession& session,
-                                         std::vector<crawl::CheckItem> items, SignalWatch& signals,
+                                         std::vector<crawl::CheckItem>& items, SignalWatch& signals,
                                          bool& interrupted);
 
 }  // namespace tramo::cli

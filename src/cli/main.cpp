@@ -290,7 +290,7 @@ int main(int argc, char** argv) {
   std::vector<std::string> analysis, next, waiting;
   ui.call([&] {
     view.FinishLine();
-    analysis = crawling ? lists.ListBox3.Lines() : checkLines;
+    analysis = crawling ? lists.ListBox3.Lines() : std::move(checkLines);
     next = lists.AnserList.Lines();
     waiting = lists.AnaList.Lines();
   });
@@ -301,6 +301,7 @@ int main(int argc, char** argv) {
   if (checking) {
     ui.call([&] { checkItems = crawl::CheckItems(ctx, analysis); });
     checkResults = cli::RunCheck(ctx, session, checkItems, signalWatch, interrupted);
+    checkItems.shrink_to_fit();
     if (options.dropBroken) {
       std::vector<std::string> kept;
       for (size_t i = 0; i < analysis.size(); ++i) {

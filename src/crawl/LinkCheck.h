@@ -70,6 +70,9 @@ class LinkCheck {
   bool Cancelled() const { return cancelled_.load(); }
 
   const std::vector<CheckItem>& Items() const { return items_; }
+  // REQUIRES: Wait has returned. The check keeps nothing after these.
+  std::vector<CheckItem> TakeItems() { return std::move(items_); }
+  std::vector<CheckResult> TakeResults() { return std::move(results_); }
   // REQUIRES: the result's `finished` was called, or Wait has returned.
   const CheckResult& Result(size_t index) const { return results_[index]; }
 

@@ -46,7 +46,7 @@ LinkCheckWindow::LinkCheckWindow(crawl::CrawlContext ctx, std::vector<http::THtt
   setObjectName(QStringLiteral("LinkCheckWindow"));
   setWindowTitle(QStringLiteral("リンク確認"));
   setAttribute(Qt::WA_DeleteOnClose, false);
-  resize(760, 420);
+  resize(900, 440);
   auto* layout = new QVBoxLayout(this);
   table_ = new QTableWidget(0, kColumns, this);
   table_->setObjectName(QStringLiteral("CheckTable"));
@@ -56,6 +56,8 @@ LinkCheckWindow::LinkCheckWindow(crawl::CrawlContext ctx, std::vector<http::THtt
   table_->setEditTriggers(QAbstractItemView::NoEditTriggers);
   table_->setSelectionBehavior(QAbstractItemView::SelectRows);
   table_->verticalHeader()->setDefaultSectionSize(16);
+  const int widths[kColumns] = {250, 70, 90, 60, 250, 250};
+  for (int c = 0; c < kColumns; ++c) table_->setColumnWidth(c, widths[c]);
   table_->verticalHeader()->hide();
   layout->addWidget(table_);
   auto* bottom = new QHBoxLayout;
@@ -90,6 +92,7 @@ LinkCheckWindow::LinkCheckWindow(crawl::CrawlContext ctx, std::vector<http::THtt
                     new QTableWidgetItem(FromBytes(items_[i].referer)));
   }
   table_->setSortingEnabled(true);
+  table_->sortByColumn(kAddress, Qt::AscendingOrder);
   progress_->setRange(0, static_cast<int>(items_.size()));
   check_ =
       std::make_unique<crawl::LinkCheck>(ctx, std::move(clients), items_, [this](size_t index) {
