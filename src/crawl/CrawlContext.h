@@ -10,6 +10,9 @@
 #include "crawl/ScopeRules.h"
 #include "crawl/SharedList.h"
 
+#include <string>
+#include <vector>
+
 namespace tramo::platform {
 class UiThread;
 }
@@ -32,6 +35,10 @@ struct CrawlLists {
   ScopeRules Scope;          // the run's optional scope rules (UI thread, like the lists)
   ForbiddenCache Forbidden;  // ListBox2 compiled for the forbidden test (UI thread)
   ReferrerTable Referrers;   // where each ListBox3 address was found (UI thread)
+  // Pages handed to a worker and not yet done, and the run's start address:
+  // what a saved crawl needs beside the lists (UI thread).
+  std::vector<std::string> InFlight;
+  std::string StartAddress;
 };
 
 class ServerGate;

@@ -50,6 +50,8 @@ void CrawlSession::Start(const std::string& address, const std::string* storedPa
   ResetRunCounters();
   ctx_.view.SetAnalysisCountText("0");
   lists.AnaList.Add(address);
+  lists.InFlight.clear();
+  lists.StartAddress = address;
   lists.Scope.BeginRun(address);
   Launch(storedPage);
 }
@@ -70,7 +72,19 @@ void CrawlSession::ReStart() {
   for (const std::string& line : lists.AnserList.Lines()) lists.AnaList.Add(line);
   lists.AnaList.Refresh();
   lists.AnserList.Clear();
+  lists.InFlight.clear();
   lists.Scope.BeginRun();
+  Launch(nullptr);
+}
+
+void CrawlSession::Resume() {
+  // As saved: the level count, the lists and the flags; only the stop is undone.
+  ctx_.hensu.StopFlag = 0;
+  ctx_.hensu.NextCut = 0;
+  ctx_.view.SetLevelText(std::to_string(ctx_.hensu.LevelCount));
+  ctx_.view.SetAnalysisCountText(std::to_string(ctx_.lists.ListBox3.Count()));
+  ctx_.view.SetNextCountText(std::to_string(ctx_.lists.AnserList.Count()));
+  ctx_.hensu.RunFlag = 1;
   Launch(nullptr);
 }
 

@@ -40,6 +40,9 @@ class CrawlSession {
   // `storedPage`, when given, is analysed in place of fetching (tramo-cli --page).
   void Start(const std::string& address, const std::string* storedPage = nullptr);
   void ReStart();
+  // Continues a crawl put back by RestoreSession, where it was saved: its
+  // level count, lists and flags as they are. REQUIRES: UI thread, RunFlag 0.
+  void Resume();
   // REQUIRES: UI thread. The run hands out nothing more and ends when idle.
   void RequestStop();
   // Any thread: ends every fetch in progress and any later one at once.

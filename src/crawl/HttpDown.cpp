@@ -7,6 +7,7 @@
 
 #include "crawl/CrawlView.h"
 #include "crawl/Hensu.h"
+#include "crawl/MainLoop.h"
 #include "http/HttpClient.h"
 #include "platform/IntegerText.h"
 #include "platform/UiThread.h"
@@ -92,8 +93,11 @@ void ThttpDown::FetchPage() {
     report.milliseconds = std::chrono::duration_cast<std::chrono::milliseconds>(
                               std::chrono::steady_clock::now() - started)
                               .count();
-    // The view outlives every run; this worker may not outlive a queued post.
-    ctx_.ui.post([&view = ctx_.view, report = std::move(report)] { view.PageFinished(report); });
+    // The view and the lists outlive every run; this worker may not outlive a queued post.
+    ctx_.ui.post([&view = ctx_.view, &lists = ctx_.lists, report = std::move(report)] {
+      ForgetInFlight(lists, report.address);
+      view.PageFinished(report);
+    });
   };
   // With the politeness options, the page waits at its server's gate.
   const bool gated = storedPage_ == nullptr && polite.Active() && ctx_.gate != nullptr;
@@ -209,6 +213,7 @@ std::shared_ptr<const RobotsRules> ThttpDown::FetchRobots(const std::string& ser
 
 void ThttpDown::PutBack() {
   ctx_.ui.call([this] {
+    ForgetInFlight(ctx_.lists, PageUrl);
     ctx_.lists.AnaList.Add(PageUrl);
     ctx_.lists.Scope.PutBack(PageUrl);
     ctx_.lists.AnaList.Refresh();

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "crawl/MainLoop.h"
 
+#include <algorithm>
 #include <memory>
 
 #include "crawl/CrawlView.h"
@@ -50,13 +51,16 @@ void TMainLoop::Execute() {
       hensu.Changed.WaitChange(seen);
       continue;
     }
-    hensu.LevelCount += 1;
-    ctx_.ui.post([&view = ctx_.view, level = hensu.LevelCount.load()] {
-      view.SetLevelText(std::to_string(level));
+    // The level's end in one step, so that a saved crawl is either before
+    // it or after it: count it, show it, and end the run or advance.
+    bool last = false;
+    ctx_.ui.call([&] {
+      hensu.LevelCount += 1;
+      ctx_.view.SetLevelText(std::to_string(hensu.LevelCount));
+      last = hensu.LevelCount >= hensu.MaxLevel || ctx_.lists.AnserList.Empty();
+      if (!last) AdvanceLevel();
     });
-    if (hensu.LevelCount >= hensu.MaxLevel) break;
-    if (FoundListEmpty()) break;
-    AdvanceLevel();
+    if (last) break;
   }
   Finish();
 }
@@ -96,6 +100,7 @@ void TMainLoop::ShowDispatch(int n, const std::string& address) {
 
 std::string TMainLoop::TakeNextUrl() {
   if (ctx_.hensu.OverFlag == 1 || ctx_.hensu.StopFlag == 1) return {};
+  std::string dropped;  // a forbidden page: no longer in flight
   for (;;) {
     // Workers call this too, each on its own thread: nothing here is shared
     // but the lists. One step takes the head of the waiting list and the
@@ -103,14 +108,22 @@ std::string TMainLoop::TakeNextUrl() {
     std::string address;
     std::shared_ptr<const ForbiddenMatcher> forbidden;
     ctx_.ui.call([&] {
+      if (!dropped.empty()) ForgetInFlight(ctx_.lists, dropped);
       address = PopWaitingUrl();
+      if (!address.empty()) ctx_.lists.InFlight.push_back(address);
       if (!address.empty() && !ctx_.lists.ListBox2.Empty())
         forbidden = ctx_.lists.Forbidden.For(ctx_.lists.ListBox2);
     });
     if (address.empty()) return {};
     if (forbidden == nullptr || !forbidden->Matches(address)) return address;
     // Forbidden: already removed from AnaList and never fetched; take the next one.
+    dropped = std::move(address);
   }
+}
+
+void ForgetInFlight(CrawlLists& lists, const std::string& address) {
+  const auto found = std::find(lists.InFlight.begin(), lists.InFlight.end(), address);
+  if (found != lists.InFlight.end()) lists.InFlight.erase(found);
 }
 
 std::string TMainLoop::PopWaitingUrl() {
@@ -146,21 +159,13 @@ bool TMainLoop::WaitingListEmpty() {
   return empty;
 }
 
-bool TMainLoop::FoundListEmpty() {
-  bool empty = true;
-  ctx_.ui.call([&] { empty = ctx_.lists.AnserList.Empty(); });
-  return empty;
-}
-
 void TMainLoop::AdvanceLevel() {
-  ctx_.ui.call([this] {
-    CrawlLists& lists = ctx_.lists;
-    lists.AnaList.Clear();
-    lists.AnaList.Assign(lists.AnserList);
-    lists.AnaList.Refresh();
-    lists.AnserList.Clear();
-    lists.AnserList.Refresh();
-  });
+  CrawlLists& lists = ctx_.lists;
+  lists.AnaList.Clear();
+  lists.AnaList.Assign(lists.AnserList);
+  lists.AnaList.Refresh();
+  lists.AnserList.Clear();
+  lists.AnserList.Refresh();
 }
 
 }  // namespace tramo::crawl

@@ -30,6 +30,9 @@ class ChangeSignal;
 
 namespace tramo::crawl {
 
+// A page is done (or put back): no longer in flight. REQUIRES: the UI thread.
+void ForgetInFlight(CrawlLists& lists, const std::string& address);
+
 class TMainLoop final : public platform::Thread {
  public:
   // Makes worker n (1..5); the worker notifies `idleSignal` whenever it goes idle.
@@ -59,7 +62,7 @@ class TMainLoop final : public platform::Thread {
 
   bool AllIdle() const;
   bool WaitingListEmpty();
-  bool FoundListEmpty();
+  // REQUIRES: the user-interface thread.
   void AdvanceLevel();
   void Finish();
   CrawlWorker& Worker(int n) { return *Workers[static_cast<size_t>(n - 1)]; }

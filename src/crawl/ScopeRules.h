@@ -12,6 +12,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_set>
+#include <vector>
 
 #include "platform/AsciiCase.h"
 
@@ -31,6 +32,12 @@ class ScopeRules {
   // A page handed out but put back unfetched (a stop at the server's gate, a
   // retry after 429 or 503) may be handed out again.
   void PutBack(std::string_view page) { fetched_.erase(platform::AsciiLower(page)); }
+  // The pages fetched so far this run (letter case folded), for a session
+  // file; Restore takes them back after BeginRun(start).
+  std::vector<std::string> Fetched() const { return {fetched_.begin(), fetched_.end()}; }
+  void Restore(const std::vector<std::string>& fetched) {
+    fetched_.insert(fetched.begin(), fetched.end());
+  }
 
  private:
   std::string startHost_;                    // letter case folded

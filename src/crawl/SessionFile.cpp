@@ -1,0 +1,363 @@
+// SPDX-License-Identifier: MIT
+#include "crawl/SessionFile.h"
+
+#include <algorithm>
+#include <array>
+#include <cstdio>
+#include <map>
+
+#include "crawl/CrawlContext.h"
+#include "crawl/Hensu.h"
+#include "platform/AtomicFile.h"
+#include "platform/FileRead.h"
+#include "platform/IntegerText.h"
+
+namespace tramo::crawl {
+
+namespace {
+
+constexpr std::string_view kFirstLine = "Tramo session 1";
+constexpr size_t kMaxSessionBytes = 512u << 20;
+
+std::array<uint32_t, 256> CrcTable() {
+  std::array<uint32_t, 256> table{};
+  for (uint32_t n = 0; n < 256; ++n) {
+    uint32_t c = n;
+    for (int k = 0; k < 8; ++k) c = (c & 1) != 0 ? 0xEDB88320u ^ (c >> 1) : c >> 1;
+    table[n] = c;
+  }
+  return table;
+}
+
+void Section(std::string& out, const char* name, const std::vector<std::string>& lines) {
+  out += name;
+  out += ' ';
+  out += std::to_string(lines.size());
+  out += '\n';
+  for (const std::string& line : lines) {
+    out += line;
+    out += '\n';
+  }
+}
+
+// The settings, in a fixed order, as "name=value" lines.
+std::vector<std::pair<std::string, std::string>> Settings(const SessionState& s) {
+  const auto n = [](int32_t v) { return std::to_string(v); };
+  return {{"start", s.start},
+          {"depth", n(s.maxLevel)},
+          {"levels-done", n(s.levelsDone)},
+          {"overflow", n(s.overflow)},
+          {"time-out", n(s.timeOutSec)},
+          {"extensions", s.extensions},
+          {"port", s.port},
+          {"proxy", s.proxy},
+          {"proxy-port", s.proxyPort},
+          {"https", n(s.https)},
+          {"ca-file", s.caFile},
+          {"same-host", n(s.sameHost)},
+          {"no-parent", n(s.noParent)},
+          {"once", n(s.once)},
+          {"modern-html", n(s.modern)},
+          {"wait-ms", n(s.waitMs)},
+          {"per-host", n(s.perHost)},
+          {"robots", n(s.robots)},
+          {"retry-rate-limited", n(s.retries)}};
+}
+
+// Reads the lines of the file one after the other.
+class Reader {
+ public:
+  explicit Reader(std::string_view text) : text_(text) {}
+  bool Line(std::string_view& line) {
+    if (pos_ >= text_.size()) return false;
+    const size_t end = text_.find('\n', pos_);
+    if (end == std::string_view::npos) return false;  // every line ends with LF
+    line = text_.substr(pos_, end - pos_);
+    pos_ = end + 1;
+    return true;
+  }
+  // "name N": the count, or -1.
+  int64_t Header(std::string_view name) {
+    std::string_view line;
+    if (!Line(line) || line.substr(0, name.size()) != name || line.size() <= name.size() + 1 ||
+        line[name.size()] != ' ')
+      return -1;
+    const std::string_view digits = line.substr(name.size() + 1);
+    if (digits.empty() || digits.size() > 10 ||
+        digits.find_first_not_of("0123456789") != std::string_view::npos)
+      return -1;
+    return std::stoll(std::string(digits));
+  }
+  bool Lines(std::string_view name, std::vector<std::string>& out) {
+    const int64_t count = Header(name);
+    if (count < 0) return false;
+    out.clear();
+    for (int64_t i = 0; i < count; ++i) {
+      std::string_view line;
+      if (!Line(line)) return false;
+      out.emplace_back(line);
+    }
+    return true;
+  }
+
+ private:
+  std::string_view text_;
+  size_t pos_ = 0;
+};
+
+std::optional<int32_t> Number(const std::string& text) { return platform::ParseInt32(text); }
+
+}  // namespace
+
+uint32_t Crc32(std::string_view bytes) {
+  static const std::array<uint32_t, 256> kTable = CrcTable();
+  uint32_t c = 0xFFFFFFFFu;
+  for (const char b : bytes) c = kTable[(c ^ static_cast<unsigned char>(b)) & 0xFF] ^ (c >> 8);
+  return c ^ 0xFFFFFFFFu;
+}
+
+bool SessionState::operator==(const SessionState& o) const {
+  if (Settings(*this) != Settings(o) || waiting != o.waiting || found != o.found ||
+      analysis != o.analysis || url != o.url || fetched != o.fetched ||
+      referrers.size() != o.referrers.size() || holds.size() != o.holds.size())
+    return false;
+  for (size_t i = 0; i < referrers.size(); ++i) {
+    if (referrers[i].address != o.referrers[i].address ||
+        referrers[i].page != o.referrers[i].page || referrers[i].level != o.referrers[i].level)
+      return false;
+  }
+  for (size_t i = 0; i < holds.size(); ++i) {
+    if (holds[i].server != o.holds[i].server || holds[i].remaining != o.holds[i].remaining ||
+        holds[i].lastPause != o.holds[i].lastPause || holds[i].single != o.holds[i].single)
+      return false;
+  }
+  return true;
+}
+
+std::string SessionText(const SessionState& state) {
+  std::string out(kFirstLine);
+  out += '\n';
+  std::vector<std::string> settings;
+  for (const auto& [name, value] : Settings(state)) settings.push_back(name + "=" + value);
+  Section(out, "settings", settings);
+  Section(out, "waiting", state.waiting);
+  Section(out, "found", state.found);
+  Section(out, "analysis", state.analysis);
+  Section(out, "url", state.url);
+  Section(out, "fetched", state.fetched);
+  std::vector<std::string> referrers;
+  for (const auto& r : state.referrers) {
+    referrers.push_back(r.address);
+    referrers.push_back(r.page);
+    referrers.push_back(std::to_string(r.level));
+  }
+  out += "referrers " + std::to_string(state.referrers.size()) + "\n";
+  for (const std::string& line : referrers) out += line + "\n";
+  std::vector<std::string> holds;
+  for (const auto& h : state.holds) {
+    holds.push_back(h.server + "\t" + std::to_string(h.remaining.count()) + "\t" +
+                    std::to_string(h.lastPause.count()) + "\t" + (h.single ? "1" : "0"));
+  }
+  Section(out, "holds", holds);
+  char crc[32];
+  std::snprintf(crc, sizeof crc, "crc32 %08x\n", static_cast<unsigned>(Crc32(out)));
+  return out + crc;
+}
+
+std::string ParseSession(std::string_view bytes, SessionState& state) {
+  static const std::string kNotOurs = "not a session file of this program";
+  if (bytes.substr(0, kFirstLine.size()) != kFirstLine) {
+    return bytes.substr(0, 14) == "Tramo session " ? "a session file of another version" : kNotOurs;
+  }
+  // The CRC line closes the file: what is cut or changed shows there.
+  const size_t crcLine = bytes.rfind("crc32 ");
+  if (crcLine == std::string_view::npos || crcLine == 0 || bytes[crcLine - 1] != '\n' ||
+      bytes.size() != crcLine + 15 || bytes.back() != '\n') {
+    return "the file is cut short";
+  }
+  char expected[16];
+  std::snprintf(expected, sizeof expected, "%08x",
+                static_cast<unsigned>(Crc32(bytes.substr(0, crcLine))));
+  if (bytes.substr(crcLine + 6, 8) != expected) return "the file was changed (its CRC-32 differs)";
+  if (bytes.substr(kFirstLine.size(), 1) != "\n") return kNotOurs;
+
+  SessionState s;
+  Reader reader(bytes.substr(0, crcLine));
+  std::string_view line;
+  reader.Line(line);  // the first line
+  std::vector<std::string> settings;
+  if (!reader.Lines("settings", settings)) return "the settings are not readable";
+  std::map<std::string, std::string> values;
+  for (const std::string& setting : settings) {
+    const size_t equals = setting.find('=');
+    if (equals == std::string::npos) return "the settings are not readable";
+    values[setting.substr(0, equals)] = setting.substr(equals + 1);
+  }
+  for (const auto& [name, unused] : Settings(s)) {
+    if (values.count(name) == 0) return "a setting is missing: " + name;
+  }
+  bool numbers = true;
+  const auto number = [&](const char* name, int32_t& into) {
+    const std::optional<int32_t> value = Number(values[name]);
+    if (value) {
+      into = *value;
+    } else {
+      numbers = false;
+    }
+  };
+  s.start = values["start"];
+  number("depth", s.maxLevel);
+  number("levels-done", s.levelsDone);
+  number("overflow", s.overflow);
+  number("time-out", s.timeOutSec);
+  s.extensions = values["extensions"];
+  s.port = values["port"];
+  s.proxy = values["proxy"];
+  s.proxyPort = values["proxy-port"];
+  number("https", s.https);
+  s.caFile = values["ca-file"];
+  number("same-host", s.sameHost);
+  number("no-parent", s.noParent);
+  number("once", s.once);
+  number("modern-html", s.modern);
+  number("wait-ms", s.waitMs);
+  number("per-host", s.perHost);
+  number("robots", s.robots);
+  number("retry-rate-limited", s.retries);
+  if (!numbers || s.extensions.size() != 7 ||
+      s.extensions.find_first_not_of("01") != std::string::npos) {
+    return "the settings are not readable";
+  }
+  if (!reader.Lines("waiting", s.waiting) || !reader.Lines("found", s.found) ||
+      !reader.Lines("analysis", s.analysis) || !reader.Lines("url", s.url) ||
+      !reader.Lines("fetched", s.fetched)) {
+    return "a list is not readable";
+  }
+  const int64_t referrers = reader.Header("referrers");
+  if (referrers < 0) return "the referring pages are not readable";
+  for (int64_t i = 0; i < referrers; ++i) {
+    std::string_view address, page, level;
+    if (!reader.Line(address) || !reader.Line(page) || !reader.Line(level))
+      return "the referring pages are not readable";
+    const std::optional<int32_t> value = Number(std::string(level));
+    if (!value) return "the referring pages are not readable";
+    s.referrers.push_back({std::string(address), std::string(page), *value});
+  }
+  std::vector<std::string> holds;
+  if (!reader.Lines("holds", holds)) return "the server holds are not readable";
+  for (const std::string& hold : holds) {
+    const size_t a = hold.find('\t'), b = hold.find('\t', a + 1), c = hold.find('\t', b + 1);
+    if (a == std::string::npos || b == std::string::npos || c == std::string::npos)
+      return "the server holds are not readable";
+    const auto remaining = Number(hold.substr(a + 1, b - a - 1));
+    const auto lastPause = Number(hold.substr(b + 1, c - b - 1));
+    if (!remaining || !lastPause) return "the server holds are not readable";
+    s.holds.push_back({hold.substr(0, a), std::chrono::seconds(*remaining),
+                       std::chrono::seconds(*lastPause), hold.substr(c + 1) == "1"});
+  }
+  if (reader.Line(line)) return "the file holds more than its sections";
+  state = std::move(s);
+  return {};
+}
+
+std::string WriteSessionFile(const std::string& path, const SessionState& state) {
+  return platform::WriteFileAtomically(path, SessionText(state));
+}
+
+std::string ReadSessionFile(const std::string& path, SessionState& state) {
+  std::string bytes;
+  if (std::string error = platform::ReadFileBytes(path, kMaxSessionBytes, bytes); !error.empty())
+    return error;
+  return ParseSession(bytes, state);
+}
+
+SessionState CaptureSession(const CrawlContext& ctx) {
+  const Hensu& h = ctx.hensu;
+  const CrawlLists& lists = ctx.lists;
+  SessionState s;
+  s.start = lists.StartAddress;
+  s.maxLevel = h.MaxLevel;
+  s.levelsDone = h.LevelCount;
+  s.overflow = h.OverFlag;
+  s.timeOutSec = h.TimeOutSec;
+  const std::atomic<uint8_t>* flags[] = {&h.ExtAll,       &h.ExtJpgPng, &h.ExtGifBmpPdf,
+                                         &h.ExtExeLzhZip, &h.ExtHtmXls, &h.ExtSound,
+                                         &h.ExtWmv};
+  s.extensions.clear();
+  for (const auto* flag : flags) s.extensions += flag->load() != 0 ? '1' : '0';
+  const ConnectionTexts texts = h.Connection();
+  s.port = texts.PortText;
+  s.proxy = texts.ProxyText;
+  s.proxyPort = texts.ProxyPortText;
+  s.https = h.HttpsPages;
+  s.caFile = h.Tls().caFile;
+  s.sameHost = h.SameHost;
+  s.noParent = h.NoParent;
+  s.once = h.FetchOnce;
+  s.modern = h.ModernSources;
+  s.waitMs = h.WaitMs;
+  s.perHost = h.PerHost;
+  s.robots = h.Robots;
+  s.retries = h.RetryRateLimited;
+  s.waiting = lists.AnaList.Lines();
+  // Pages in flight are not done: they wait again.
+  s.waiting.insert(s.waiting.end(), lists.InFlight.begin(), lists.InFlight.end());
+  s.found = lists.AnserList.Lines();
+  s.analysis = lists.ListBox3.Lines();
+  s.url = lists.ListBox1.Lines();
+  s.fetched = lists.Scope.Fetched();
+  for (const std::string& address : s.analysis) {
+    if (const Referrer* from = lists.Referrers.Find(address))
+      s.referrers.push_back({address, from->page, from->level});
+  }
+  if (ctx.gate != nullptr) s.holds = ctx.gate->Holds();
+  return s;
+}
+
+void RestoreSession(CrawlContext& ctx, const SessionState& s) {
+  Hensu& h = ctx.hensu;
+  CrawlLists& lists = ctx.lists;
+  h.MaxLevel = s.maxLevel;
+  h.LevelCount = s.levelsDone;
+  h.OverFlag = s.overflow;
+  h.TimeOutSec = s.timeOutSec;
+  std::atomic<uint8_t>* flags[] = {&h.ExtAll,    &h.ExtJpgPng, &h.ExtGifBmpPdf, &h.ExtExeLzhZip,
+                                   &h.ExtHtmXls, &h.ExtSound,  &h.ExtWmv};
+  for (size_t i = 0; i < 7; ++i) *flags[i] = s.extensions[i] == '1' ? 1 : 0;
+  h.SetConnection({s.port, s.proxy, s.proxyPort});
+  h.HttpsPages = s.https;
+  h.SetTls({true, s.caFile});
+  h.SameHost = s.sameHost;
+  h.NoParent = s.noParent;
+  h.FetchOnce = s.once;
+  h.ModernSources = s.modern;
+  h.WaitMs = s.waitMs;
+  h.PerHost = s.perHost;
+  h.Robots = s.robots;
+  h.RetryRateLimited = s.retries;
+  const auto assign = [](SharedList& list, std::vector<std::string> lines) {
+    // Sorted once and taken whole: 100,000 waiting pages are not 100,000 inserts.
+    std::stable_sort(lines.begin(), lines.end(), [](const std::string& a, const std::string& b) {
+      return CompareLines(a, b) < 0;
+    });
+    list.AssignSorted(std::move(lines));
+    list.Refresh();
+  };
+  assign(lists.AnaList, s.waiting);
+  assign(lists.AnserList, s.found);
+  assign(lists.ListBox3, s.analysis);
+  assign(lists.ListBox1, s.url);
+  lists.InFlight.clear();
+  lists.StartAddress = s.start;
+  lists.Scope.BeginRun(s.start);
+  lists.Scope.Restore(s.fetched);
+  lists.Referrers.Clear();
+  for (const auto& r : s.referrers)
+    lists.Referrers.Record(r.address, r.page, r.level, lists.ListBox3, h.ListLimit);
+  if (ctx.gate != nullptr) {
+    ctx.gate->Clear();
+    ctx.gate->Restore(s.holds);
+  }
+}
+
+}  // namespace tramo::crawl
