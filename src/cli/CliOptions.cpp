@@ -50,6 +50,9 @@ const char* const kUsage =
     "                       (status, type, size, final address; into --tsv)\n"
     "      --check-list FILE  check the lines of FILE instead of crawling\n"
     "      --drop-broken    leave addresses the check found broken out of -o and the exports\n"
+    "      --session FILE   save the crawl into FILE as it goes (levels, every minute,\n"
+    "                       the end, Ctrl-C), to resume it later\n"
+    "      --resume FILE    continue a saved crawl (its address and options come from FILE)\n"
     "      --crlf           list files with CR LF line ends (default LF)\n"
     "  -q, --quiet          no progress and no summary on standard error\n"
     "  -v, --verbose        one line per page on standard error\n"
@@ -214,6 +217,10 @@ std::string ParseCliOptions(const std::vector<std::string>& args, CliOptions& op
       error = takeFile(options.checkList);
     } else if (arg == "--drop-broken") {
       options.dropBroken = true;
+    } else if (arg == "--session") {
+      error = takeFile(options.session);
+    } else if (arg == "--resume") {
+      error = takeFile(options.resume);
     } else if (arg == "--page") {
       error = takeFile(options.pageFile);
     } else if (arg == "--page-url") {
@@ -224,12 +231,27 @@ std::string ParseCliOptions(const std::vector<std::string>& args, CliOptions& op
       positional.push_back(arg);
     }
     if (!error.empty()) return error;
+    // What a resumed crawl may still be given: its outputs and how it reports.
+    static const std::vector<std::string> kAlongsideResume = {
+        "-o",       "--output", "--next", "--waiting", "--log", "--aria2",   "--curl-config",
+        "--tsv",    "--crlf",   "-q",     "--quiet",   "-v",    "--verbose", "--session",
+        "--resume", "-h",       "--help", "--version"};
+    if (arg.size() > 1 && arg[0] == '-' &&
+        std::find(kAlongsideResume.begin(), kAlongsideResume.end(), arg) == kAlongsideResume.end())
+      options.crawlOptionsGiven.push_back(arg);
   }
   if (options.help || options.version) return {};
   if ((!options.caFile.empty() || options.noCheckCertificate) && !options.https)
     return "--ca-file and --no-check-certificate apply to --https";
   if (!options.caFile.empty() && options.noCheckCertificate)
     return "--ca-file and --no-check-certificate exclude each other";
+  if (!options.resume.empty()) {
+    if (!options.crawlOptionsGiven.empty())
+      return "--resume takes the address and the options from its file: " +
+             options.crawlOptionsGiven.front() + " is refused";
+    if (!positional.empty()) return "--resume takes the address from its file: no URL with it";
+    return {};
+  }
   if (options.dropBroken && !options.check && options.checkList.empty())
     return "--drop-broken needs --check or --check-list";
   if (!options.checkList.empty()) {

@@ -32,6 +32,9 @@ struct CliOptions {
   bool check = false;                  // check the analysis list after the crawl
   std::string checkList;               // check these lines instead of crawling
   bool dropBroken = false;             // leave what the check found broken out of the outputs
+  std::string session;                 // written as the crawl goes, to resume it later
+  std::string resume;                  // a saved crawl to continue
+  std::vector<std::string> crawlOptionsGiven;  // options a resumed crawl takes from its file
   std::string caFile;
   bool noCheckCertificate = false;
   std::string pageFile, pageUrl;

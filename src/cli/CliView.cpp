@@ -4,6 +4,7 @@
 #include <sys/eventfd.h>
 #include <unistd.h>
 
+#include <cstdint>
 #include <cstdio>
 
 #include "crawl/CrawlContext.h"
@@ -18,12 +19,20 @@ CliView::CliView(bool quiet, bool terminal, std::FILE* pageLines, std::FILE* log
       pageLines_(pageLines),
       logLines_(logLines),
       nextLevel_(nextLevel),
-      endedFd_(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)) {}
+      endedFd_(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)),
+      levelFd_(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)) {}
 
-CliView::~CliView() { ::close(endedFd_); }
+CliView::~CliView() {
+  ::close(endedFd_);
+  ::close(levelFd_);
+}
 
 void CliView::SetLevelText(const std::string& text) {
   level_ = text;
+  if (text != "0") {
+    const uint64_t one = 1;
+    (void)!::write(levelFd_, &one, sizeof one);
+  }
   if (nextLevel_ != nullptr) next_ = std::to_string(nextLevel_->Count());
   if (quiet_ || text == "0") return;
   if (terminal_) {

@@ -52,6 +52,8 @@ class CliView final : public crawl::CrawlView {
 
   // Readable once the crawl has ended.
   int endedFd() const { return endedFd_; }
+  // Readable after a level has been completed (until read).
+  int levelFd() const { return levelFd_; }
   // Ends the updating line before other output.
   void FinishLine();
 
@@ -67,6 +69,7 @@ class CliView final : public crawl::CrawlView {
   long successes_ = 0;
   std::array<long, crawl::kPageOutcomes> outcomes_{};  // by PageOutcome
   int endedFd_;
+  int levelFd_;
   std::string level_ = "0";
   std::string next_ = "0";
   std::string analysis_ = "0";

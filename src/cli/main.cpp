@@ -27,6 +27,7 @@
 #include "crawl/LinkCheck.h"
 #include "crawl/ListExport.h"
 #include "crawl/ListFile.h"
+#include "crawl/SessionFile.h"
 #include "platform/AtomicFile.h"
 #include "platform/FileRead.h"
 #include "platform/LockedUiThread.h"
@@ -153,8 +154,9 @@ int main(int argc, char** argv) {
 
   // Every output is checked before the first request, and none twice.
   std::vector<std::string> outputs;
-  for (const std::string* path : {&options.output, &options.next, &options.waiting, &options.log,
-                                  &options.aria2, &options.curlConfig, &options.tsv}) {
+  for (const std::string* path :
+       {&options.output, &options.next, &options.waiting, &options.log, &options.aria2,
+        &options.curlConfig, &options.tsv, &options.session}) {
     if (IsStandardOutput(*path)) continue;
     for (const std::string& other : outputs) {
       if (SameFile(*path, other))
@@ -197,6 +199,14 @@ int main(int argc, char** argv) {
   hensu.SetTls({!options.noCheckCertificate, options.caFile});
   hensu.SetConnection({options.port, options.proxy, options.proxyPort});
 
+  // A saved crawl to continue: its address and options come from the file.
+  crawl::SessionState resumed;
+  const bool resuming = !options.resume.empty();
+  if (resuming) {
+    if (const std::string error = crawl::ReadSessionFile(options.resume, resumed); !error.empty())
+      return BadArguments("cannot resume " + options.resume + ": " + error);
+    options.url = resumed.start;
+  }
   // The lines to check instead of a crawl.
   std::vector<std::string> checkLines;
   if (!options.checkList.empty()) {
@@ -210,8 +220,8 @@ int main(int argc, char** argv) {
   }
   // Start's one check of the address: "http://" at its very beginning
   // ("https://" too with --https).
-  if (!options.checkList.empty()) {
-    // No crawl: the file's lines are checked as they are.
+  if (!options.checkList.empty() || resuming) {
+    // No start address to check: the file's lines, or the saved crawl's own.
   } else if (!hensu.IsPageAddress(options.url)) {
     if (options.https)
       return BadArguments("http://が有りません: the address must begin with http:// or https://");
@@ -221,7 +231,7 @@ int main(int argc, char** argv) {
             : "http://が有りません: the address must begin with http://");
   }
   if (const size_t host = options.url.find("//") + 2;
-      options.checkList.empty() &&
+      options.checkList.empty() && !resuming &&
       (host == options.url.size() || std::strchr(":/?#", options.url[host]) != nullptr)) {
     return BadArguments("the address " + options.url + " names no host");
   }
@@ -266,22 +276,52 @@ int main(int argc, char** argv) {
         forbidden.begin(), forbidden.end(),
         [](const std::string& a, const std::string& b) { return crawl::CompareLines(a, b) < 0; });
     lists.ListBox2.AssignSorted(std::move(forbidden));
-    if (crawling) session.Start(options.url, options.pageFile.empty() ? nullptr : &storedPage);
+    if (resuming) {
+      crawl::CrawlContext restored = ctx;
+      restored.gate = &session.Gate();
+      crawl::RestoreSession(restored, resumed);
+      session.Resume();
+    } else if (crawling) {
+      session.Start(options.url, options.pageFile.empty() ? nullptr : &storedPage);
+    }
   });
 
+  // The session file, once the crawl has one: at each level, every minute
+  // and at the end. Copied under the lock, written outside it.
+  const auto saveSession = [&] {
+    if (options.session.empty()) return true;
+    crawl::SessionState state;
+    ui.call([&] {
+      crawl::CrawlContext saved = ctx;
+      saved.gate = &session.Gate();
+      state = crawl::CaptureSession(saved);
+    });
+    if (const std::string error = crawl::WriteSessionFile(options.session, state); !error.empty())
+      return OutputError(options.session, error) == 0;
+    return true;
+  };
+  bool sessionWritten = true;
   bool ended = !crawling;
   while (!ended) {
-    pollfd fds[2] = {{view.endedFd(), POLLIN, 0}, {signalWatch.fd(), POLLIN, 0}};
-    if (::poll(fds, 2, -1) < 0 && errno != EINTR) break;
+    pollfd fds[3] = {
+        {view.endedFd(), POLLIN, 0}, {signalWatch.fd(), POLLIN, 0}, {view.levelFd(), POLLIN, 0}};
+    const int ready = ::poll(fds, 3, options.session.empty() ? -1 : 60000);
+    if (ready < 0 && errno != EINTR) break;
     if (fds[1].revents != 0) {
       signalWatch.Acknowledge();
       // Stop at once: no further page, and the pages in flight are cut short.
       ui.call([&] { session.RequestStop(); });
       session.CancelFetches();
     }
+    if (fds[2].revents != 0 || ready == 0) {
+      uint64_t count = 0;
+      (void)!::read(view.levelFd(), &count, sizeof count);
+      sessionWritten = saveSession() && sessionWritten;
+    }
     ended = fds[0].revents != 0;
   }
   session.WaitForRun();
+  if (crawling) sessionWritten = saveSession() && sessionWritten;
   // From here a signal ends the program at once: what was collected is
   // written unless the user asks again, say because a FIFO blocks.
   signalWatch.SetCrawling(false);
@@ -366,6 +406,7 @@ int main(int argc, char** argv) {
   if (log && std::fflush(log.get()) != 0)
     written = OutputError(options.log, std::strerror(errno)) == 0;
   if (std::fflush(stderr) != 0) written = false;
+  written = written && sessionWritten;
   if (!written) return kOutputError;
   if (interrupted) return kInterrupted;
   if (!crawling) return kOk;

@@ -95,7 +95,8 @@ void ThttpDown::FetchPage() {
                               .count();
     // The view and the lists outlive every run; this worker may not outlive a queued post.
     ctx_.ui.post([&view = ctx_.view, &lists = ctx_.lists, report = std::move(report)] {
-      ForgetInFlight(lists, report.address);
+      // A page cut short by a cancel was not done: a saved crawl fetches it again.
+      if (report.outcome != PageOutcome::kCancelled) ForgetInFlight(lists, report.address);
       view.PageFinished(report);
     });
   };
