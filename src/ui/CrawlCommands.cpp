@@ -27,20 +27,23 @@ void TFormCrt::Label2Click() {
     Edit1->clear();
     return;
   }
+  sessionPath_.clear();  // a new run has no session file until it is saved
+  ShowRunStarting();
+  session_->Start(address);
+}
+
+void TFormCrt::ShowRunStarting() {
   Timer1->start();
   MarqueeFrame = 0;
   ShowMarquee();
   ThrottleListPaints(true);
-  session_->Start(address);
+  sessionTimer_->start();
 }
 
 void TFormCrt::Label5Click() {
   if (hensu_.RunFlag == 1 || hensu_.FilterBusy == 1) return;
   EndLinkCheck();
-  Timer1->start();
-  MarqueeFrame = 0;
-  ShowMarquee();
-  ThrottleListPaints(true);
+  ShowRunStarting();
   session_->ReStart();
 }
 
@@ -103,7 +106,12 @@ void TFormCrt::ApplyShownTexts() {
   }
 }
 
-void TFormCrt::SetLevelText(const std::string& text) { ShowSoon(StaticText1, FromBytes(text)); }
+void TFormCrt::SetLevelText(const std::string& text) {
+  ShowSoon(StaticText1, FromBytes(text));
+  // Saved once the step that ends the level is over, so the file holds it whole.
+  if (!sessionPath_.isEmpty() && text != "0")
+    QTimer::singleShot(0, this, [this] { SaveSessionNow(); });
+}
 
 void TFormCrt::SetNextCountText(const std::string& text) { ShowSoon(StaticText2, FromBytes(text)); }
 
@@ -157,6 +165,9 @@ void TFormCrt::PageFinished(const crawl::PageReport& report) {
 }
 
 void TFormCrt::CrawlEnded() {
+  sessionTimer_->stop();
+  // At the end, by Stop or otherwise, once the controller's last step is over.
+  if (!sessionPath_.isEmpty()) QTimer::singleShot(0, this, [this] { SaveSessionNow(); });
   ApplyShownTexts();
   ThrottleListPaints(false);
   Timer1->stop();

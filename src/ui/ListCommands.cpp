@@ -94,7 +94,12 @@ void TFormCrt::BuildMenus() {
         {"N15", "-", nullptr},
         {"Copy3", "コピー", &TFormCrt::Copy3Click}});
   menu(AnaList, "PopupMenu5",
-       {{"Delete5", "削除", &TFormCrt::Delete5Click}, {"N13", "総てを削除", &TFormCrt::N13Click}});
+       {{"Delete5", "削除", &TFormCrt::Delete5Click},
+        {"N13", "総てを削除", &TFormCrt::N13Click},
+        // Added commands, after the specified items.
+        {"N18", "-", nullptr},
+        {"SessionSave", "セッション保存...", &TFormCrt::SessionSaveClick},
+        {"SessionOpen", "セッションを開く...", &TFormCrt::SessionOpenClick}});
   // Added commands, after the specified items.
   AddExportMenu(analysisMenu, "ListBox3", lists_.ListBox3);
   AddExportMenu(editMenu, "ListBox1", lists_.ListBox1);

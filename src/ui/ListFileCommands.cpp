@@ -12,9 +12,9 @@
 #include "crawl/ListFile.h"
 #include "ui/FileDialogs.h"
 #include "ui/LinkCheckWindow.h"
-#include "ui/QtUiThread.h"
 #include "ui/MainForm.h"
 #include "ui/MessageBoxes.h"
+#include "ui/QtUiThread.h"
 #include "ui/UiTexts.h"
 
 namespace tramo::ui {

@@ -20,6 +20,7 @@
 #include <limits>
 
 #include "crawl/CrawlSession.h"
+#include "crawl/SessionSaver.h"
 #include "crawl/SettingsFile.h"
 #include "ui/BrowserCapture.h"
 #include "ui/ClickLabel.h"
@@ -119,6 +120,23 @@ TFormCrt::TFormCrt(QWidget* parent) : QWidget(parent), ui_(std::make_unique<QtUi
                                              QStringLiteral("テキスト (*.Txt)"));
   ExportDialog = std::make_unique<FileDialog>(FileDialog::Kind::kSave, QString(),
                                               QStringLiteral("書き出し (*)"));
+  SessionDialog = std::make_unique<FileDialog>(FileDialog::Kind::kSave, QString(),
+                                               QStringLiteral("セッション (*)"));
+  sessionSaver_ = std::make_unique<crawl::SessionSaver>(
+      [this](const std::string& path, const std::string& error) {
+        if (error.empty()) return;
+        // Said on the window's thread; dropped if the window has gone.
+        QMetaObject::invokeMethod(
+            this,
+            [this, path] {
+              ShowMessage(this, texts::kCannotCreateFile.arg(FromBytes(path)),
+                          texts::kApplicationTitle);
+            },
+            Qt::QueuedConnection);
+      });
+  sessionTimer_ = new QTimer(this);
+  sessionTimer_->setInterval(60000);
+  connect(sessionTimer_, &QTimer::timeout, this, [this] { SaveSessionNow(); });
   FormCreate();
   Form1 = std::make_unique<TForm1>(this);
   Form2 = std::make_unique<TForm2>(hensu_.ListLimit, this);
@@ -132,6 +150,15 @@ void TFormCrt::Shutdown() {
   // Queued calls from the crawl's threads are released unrun, then every
   // fetch is cancelled and every thread joined.
   ui_->shutdown();
+  if (!sessionPath_.isEmpty() && session_) {
+    // The last save, of the crawl as the close left it (pages cut short wait again).
+    session_->RequestStop();
+    session_->CancelFetches();
+    session_->WaitForRun();  // its calls to this thread return at once now
+    SaveSessionNow();
+    sessionPath_.clear();
+  }
+  if (sessionSaver_) sessionSaver_->Flush();
   session_.reset();
 }
 

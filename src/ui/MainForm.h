@@ -36,6 +36,7 @@ class QTimer;
 
 namespace tramo::crawl {
 enum class ExportFormat;
+class SessionSaver;
 class CrawlSession;
 class SharedList;
 struct LineFilterRule;
@@ -167,6 +168,14 @@ class TFormCrt final : public QWidget, public crawl::CrawlView {
   void CheckLinks(crawl::SharedList& list);
   // Ends a check that runs (Stop, Start, ReStart, close): they share the clients.
   void EndLinkCheck();
+  // Sessions (SessionCommands.cpp): the user's save and open, and the saves
+  // a run with a session file makes as it goes (levels, every minute, the
+  // end, close). The lists are copied here; the saver writes them.
+  void SessionSaveClick();
+  void SessionOpenClick();
+  void SaveSessionNow();
+  // Starts the run marquee and paints as Start and ReStart do.
+  void ShowRunStarting();
   // Search-delete (SearchDelete.cpp).
   void N17Click();
   void N11Click();
@@ -251,6 +260,10 @@ class TFormCrt final : public QWidget, public crawl::CrawlView {
   std::unique_ptr<FileDialog> OpenDialog1;
   std::unique_ptr<FileDialog> ExportDialog;       // the exports for download tools
   std::unique_ptr<LinkCheckWindow> checkWindow_;  // the last check, while its window lives
+  std::unique_ptr<FileDialog> SessionDialog;      // session files, saved and opened
+  QString sessionPath_;                           // the run's session file, once it has one
+  QTimer* sessionTimer_ = nullptr;                // a save every minute while a run has one
+  std::unique_ptr<crawl::SessionSaver> sessionSaver_;
   QString EditFileName;
   // One per list pane, in the order the panes were made.
   std::vector<std::unique_ptr<SharedListModel>> listModels_;

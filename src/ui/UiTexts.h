@@ -43,6 +43,9 @@ inline const QString kCannotOpenFile = QStringLiteral("ファイル %1 は開け
 inline const QString kNoData = QStringLiteral("データがありません");
 inline const QString kCannotEditDuringCrawl = QStringLiteral("解析中は編集できません");
 inline const QString kSearchDeleteRunning = QStringLiteral("検索削除中");
+inline const QString kResumeQuestion = QStringLiteral("保存された解析を再開しますか？");
+inline const QString kCannotOpenSession =
+    QStringLiteral("セッションファイル %1 を開けません（%2）");
 // A settings or forbidden-list file that exists but could not be used.
 inline const QString kSettingsRefused =
     QStringLiteral("設定ファイル %1 を読み込めませんでした（%2）。\n既定の設定で始めます。");

@@ -449,6 +449,47 @@ class ListCommandsTest : public QObject {
     QCOMPARE(messages_.back().first, QStringLiteral("　解析中にこの機能は使用できません。"));
   }
 
+  // A crawl saved from the waiting list's menu, the window closed, a new
+  // one opening the file and resuming: the run goes on from where it was.
+  void sessionSavedClosedReopenedAndResumed() {
+    testing::SiteServer site("127.0.0.1",
+                             {{"/a.html", {{testing::Ok("<img src=a.jpg><a href=b.html>")}}}});
+    const std::string base = site.base();
+    crawl::CrawlLists& lists = w_->lists();
+    lists.AnaList.Add(base + "/a.html");
+    lists.ListBox3.Add(base + "/i.jpg");
+    lists.ListBox1.Add("http://h/\x82\xa0 kept as bytes");
+    w_->hensu().LevelCount = 1;
+    w_->hensu().MaxLevel = 2;
+    chosenFiles_ = {Path("crawl.session")};
+    Trigger("SessionSave");
+    QVERIFY(w_->close());  // saves once more, and waits for the file
+    QCOMPARE(dir_->Read("crawl.session").rfind("Tramo session 1\n", 0), size_t{0});
+
+    w_ = std::make_unique<TFormCrt>();
+    messages_.clear();
+    chosenFiles_ = {Path("crawl.session")};
+    Trigger("SessionOpen");
+    QCOMPARE(messages_.size(), size_t{1});
+    QCOMPARE(messages_[0].first, QStringLiteral("保存された解析を再開しますか？"));
+    QTRY_COMPARE_WITH_TIMEOUT(w_->hensu().RunFlag.load(), 0, 20000);
+    QCOMPARE(Lines(w_->lists().ListBox3),
+             (std::vector<std::string>{base + "/a.jpg", base + "/i.jpg"}));
+    QCOMPARE(Lines(w_->lists().ListBox1),
+             std::vector<std::string>{"http://h/\x82\xa0 kept as bytes"});
+    QCOMPARE(w_->hensu().LevelCount.load(), 2);
+    QCOMPARE(Lines(w_->lists().AnserList), std::vector<std::string>{base + "/b.html"});
+
+    // A damaged file is refused with one message, and the lists stay.
+    dir_->Write("bad.session", "Tramo session 1\n");
+    messages_.clear();
+    chosenFiles_ = {Path("bad.session")};
+    Trigger("SessionOpen");
+    QCOMPARE(messages_.size(), size_t{1});
+    QVERIFY(messages_[0].first.contains(QStringLiteral("を開けません")));
+    QCOMPARE(w_->lists().ListBox3.Count(), 2);
+  }
+
   void forbiddenListFollowsItsFile() {
     QApplication::clipboard()->setText(QStringLiteral("http://b/\n\nhttp://a/\n"));
     Trigger("Paste2");
