@@ -195,7 +195,8 @@ std::string FrontPageOfSessionLog(std::string_view bytes,
       static_cast<size_t>(selected->second) >= windowTabs.size()) {
     return {};
   }
-  const auto [tabId, tab] = windowTabs[static_cast<size_t>(selected->second)];
+  const int32_t tabId = windowTabs[static_cast<size_t>(selected->second)].first;
+  const Tab* tab = windowTabs[static_cast<size_t>(selected->second)].second;
   // Second pass: the last address recorded for the tab's current entry.
   std::string_view page;
   bool found = false;

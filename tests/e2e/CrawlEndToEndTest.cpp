@@ -255,7 +255,7 @@ TEST(CliCrawl, ProxySettingRoutesTheCrawl) {
   ASSERT_EQ(r.exitCode, 0) << r.err;
   EXPECT_EQ(SplitLines(r.out),
             Prefixed(nginx.base(), {"a.jpg", "from404.jpg", "private/secret.jpg", "x.jpg"}));
-  const Lines log = nginx.AccessLog();
+  const Lines log = nginx.AccessLog(5);
   ASSERT_EQ(log.size(), 5u);
   for (const std::string& line : log) EXPECT_NE(line.find("tinyproxy"), std::string::npos) << line;
 }
@@ -508,7 +508,7 @@ TEST(CliCrawl, WordsNumbersAndHangUp) {
   const ProgramResult none = Cli({"-q", "-l", "2", "-e", "none", nginx.base() + "/index.html"});
   EXPECT_EQ(none.exitCode, 0) << none.err;
   EXPECT_EQ(none.out, "");  // no file kind, but the pages were followed
-  EXPECT_EQ(nginx.AccessLog().size(), 5u);
+  EXPECT_EQ(nginx.AccessLog(5).size(), 5u);
 
   TempDir dir;
   dir.Write("page.html", "<img src=x.jpg>");
@@ -562,7 +562,8 @@ TEST_P(CliScope, FollowsOnlyWhatTheRulesAllow) {
   const ProgramResult r = Cli(args);
   ASSERT_EQ(r.exitCode, 0) << r.err;
   Lines fetched;
-  for (const std::string& line : nginx.AccessLog()) fetched.push_back(SplitLines(line, " ").at(1));
+  for (const std::string& line : nginx.AccessLog(GetParam().fetched.size()))
+    fetched.push_back(SplitLines(line, " ").at(1));
   std::sort(fetched.begin(), fetched.end());
   EXPECT_EQ(fetched, GetParam().fetched);
   Lines listed;
@@ -914,7 +915,7 @@ TEST(CliCrawl, LinkFormsResolveToAddressesThatExist) {
   EXPECT_EQ(SplitLines(r.out),
             Prefixed(nginx.base(), {"docs/far.jpg", "docs/guide/near.jpg", "img/cdn.jpg",
                                     "img/deep.jpg", "img/logo.jpg", "top.jpg", "top2.jpg"}));
-  const Lines log = nginx.AccessLog();
+  const Lines log = nginx.AccessLog(3);
   EXPECT_EQ(log.size(), 3u);
   for (const std::string& line : log) EXPECT_NE(line.find("\" 200 "), std::string::npos) << line;
 }

@@ -173,11 +173,16 @@ Nginx::Nginx(const std::string& root, const std::string& extraServerLines,
       port);
 }
 
-std::vector<std::string> Nginx::AccessLog() const {
-  std::ifstream in(dir_.path() + "/access.log");
-  std::vector<std::string> lines;
-  for (std::string line; std::getline(in, line);) lines.push_back(line);
-  return lines;
+std::vector<std::string> Nginx::AccessLog(size_t atLeast) const {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+  for (;;) {
+    std::ifstream in(dir_.path() + "/access.log");
+    std::vector<std::string> lines;
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    if (lines.size() >= atLeast || std::chrono::steady_clock::now() >= deadline) return lines;
+    // Another process's file: nothing to wait on but the file itself.
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
 }
 
 }  // namespace tramo::testing
