@@ -87,9 +87,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (modern.seen.size() < plain.seen.size() ||
       !std::equal(plain.seen.begin(), plain.seen.end(), modern.seen.begin()))
     __builtin_trap();
-  for (size_t i = plain.seen.size(); i < modern.seen.size(); ++i) {
-    const std::string& added = modern.seen[i];
-    if (added.find_first_of("\t\r\n#") != std::string::npos) __builtin_trap();
+  // What it adds is cleaned: no line break, tab or fragment, unless the
+  // page's own address brought one.
+  if (pageUrl.find_first_of("\t\r\n#") == std::string::npos) {
+    for (size_t i = plain.seen.size(); i < modern.seen.size(); ++i) {
+      if (modern.seen[i].find_first_of("\t\r\n#") != std::string::npos) __builtin_trap();
+    }
   }
 
   // The shortcut for addresses that need no expansion must agree with the expansion.
