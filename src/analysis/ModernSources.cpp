@@ -7,6 +7,7 @@
 #include <string>
 
 #include "platform/AsciiCase.h"
+#include "platform/Utf8.h"
 
 namespace tramo::analysis {
 
@@ -16,24 +17,6 @@ bool IsSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\f' ||
 
 bool IsHexDigit(char c) {
   return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
-}
-
-void AppendUtf8(std::string& out, uint32_t code) {
-  if (code < 0x80) {
-    out += static_cast<char>(code);
-  } else if (code < 0x800) {
-    out += static_cast<char>(0xC0 | (code >> 6));
-    out += static_cast<char>(0x80 | (code & 0x3F));
-  } else if (code < 0x10000) {
-    out += static_cast<char>(0xE0 | (code >> 12));
-    out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (code & 0x3F));
-  } else {
-    out += static_cast<char>(0xF0 | (code >> 18));
-    out += static_cast<char>(0x80 | ((code >> 12) & 0x3F));
-    out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (code & 0x3F));
-  }
 }
 
 // HTML's replacements for numeric references to 0x80..0x9F (the
@@ -77,7 +60,7 @@ size_t ReadReference(std::string_view value, size_t at, std::string& out) {
   } else if (code >= 0x80 && code <= 0x9F && kC1Replacements[code - 0x80] != 0) {
     code = kC1Replacements[code - 0x80];
   }
-  AppendUtf8(out, code);
+  platform::AppendUtf8(out, code);
   return i + 1;
 }
 

@@ -13,6 +13,7 @@
 #include "platform/AtomicFile.h"
 #include "platform/FileRead.h"
 #include "platform/IntegerText.h"
+#include "platform/Utf8.h"
 
 namespace tramo::crawl {
 
@@ -52,24 +53,6 @@ bool IsMissing(const std::string& error) {
 // Why a settings file whose values are not numbers where numbers belong was refused.
 constexpr char kMalformedSettings[] = "the values are not as this program writes them";
 
-void AppendUtf8(std::string& out, uint32_t code) {
-  if (code < 0x80) {
-    out += static_cast<char>(code);
-  } else if (code < 0x800) {
-    out += static_cast<char>(0xC0 | (code >> 6));
-    out += static_cast<char>(0x80 | (code & 0x3F));
-  } else if (code < 0x10000) {
-    out += static_cast<char>(0xE0 | (code >> 12));
-    out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (code & 0x3F));
-  } else {
-    out += static_cast<char>(0xF0 | (code >> 18));
-    out += static_cast<char>(0x80 | ((code >> 12) & 0x3F));
-    out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (code & 0x3F));
-  }
-}
-
 // UTF-16 (little- or big-endian, without its byte-order mark) as UTF-8; a
 // lone surrogate or an odd last byte becomes U+FFFD.
 std::string Utf16ToUtf8(std::string_view bytes, bool bigEndian) {
@@ -90,9 +73,9 @@ std::string Utf16ToUtf8(std::string_view bytes, bool bigEndian) {
     } else if (code >= 0xD800 && code <= 0xDFFF) {
       code = 0xFFFD;
     }
-    AppendUtf8(out, code);
+    platform::AppendUtf8(out, code);
   }
-  if (i < bytes.size()) AppendUtf8(out, 0xFFFD);
+  if (i < bytes.size()) platform::AppendUtf8(out, 0xFFFD);
   return out;
 }
 
@@ -209,7 +192,8 @@ std::vector<std::string> RichTextParagraphs(std::string_view rtf) {
       emit('\t');
     } else if (word == "u" && hasNumber) {
       if (skipDepth == 0)
-        AppendUtf8(current, static_cast<unsigned>(number < 0 ? number + 65536 : number) & 0xFFFF);
+        platform::AppendUtf8(current,
+                             static_cast<unsigned>(number < 0 ? number + 65536 : number) & 0xFFFF);
       fallbackSkip = unicodeSkip;
     } else if (word == "uc" && hasNumber) {
       unicodeSkip = static_cast<int>(number);
