@@ -30,6 +30,17 @@ void CrawlLinkRouter::Flush() {
   held_.clear();
 }
 
+void CrawlLinkRouter::FileHere() {
+  if (held_.empty()) return;
+  try {
+    FileHeld();
+  } catch (...) {
+    held_.clear();
+    throw;
+  }
+  held_.clear();
+}
+
 void CrawlLinkRouter::FileHeld() {
   // The forbidden list as it stands for this run of links, compiled once.
   const std::shared_ptr<const ForbiddenMatcher> forbidden =

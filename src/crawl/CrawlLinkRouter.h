@@ -38,6 +38,8 @@ class CrawlLinkRouter final : public analysis::LinkRouter {
   void RouteLink(const std::string& address) override;
   // Files the addresses still held. Called at the end of every page.
   void Flush();
+  // The same, already on the user-interface thread (within another step).
+  void FileHere();
   // Forgets the addresses still held (a page whose analysis failed).
   void Discard() { held_.clear(); }
 

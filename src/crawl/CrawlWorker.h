@@ -29,6 +29,10 @@ class CrawlWorker : public platform::Thread {
   // thread after a page: true when it put the next page into PageUrl, false
   // when there is none to hand out now (the worker then goes idle).
   std::function<bool(CrawlWorker&)> TakeNextPage;
+  // Run on the user-interface thread at the start of TakeNextPage's first
+  // step, so that what the worker still has to file about the page it has
+  // just done shares that step instead of a step of its own.
+  virtual void FinishPageOnUiThread() {}
 };
 
 }  // namespace tramo::crawl

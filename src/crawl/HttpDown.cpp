@@ -37,6 +37,7 @@ void ThttpDown::Execute() {
     }
     if (PageUrl.empty()) return;
     if (TakeNextPage && TakeNextPage(*this)) continue;
+    router_.Discard();  // (filed by TakeNextPage, or not to be filed: the run is closing)
     SuspendSelf();
   }
 }
@@ -155,7 +156,8 @@ void ThttpDown::FetchPage() {
           [&view = ctx_.view, row = StatusLabel] { view.SetWorkerStatus(row, kStatusAnalysing); });
       router_.SetPage(PageUrl, ctx_.hensu.LevelCount + 1);
       scanner_.AnalysePage(PageUrl, PageText);
-      router_.Flush();
+      // The last run of links is filed in the step that takes the next page.
+      if (!TakeNextPage) router_.Flush();
     } catch (const std::exception& e) {
       // An analysis that fails must not hold the run: the worker goes idle as after a failed fetch.
       router_.Discard();
@@ -164,6 +166,15 @@ void ThttpDown::FetchPage() {
     }
   }
   finish();
+}
+
+void ThttpDown::FinishPageOnUiThread() {
+  try {
+    router_.FileHere();
+  } catch (const std::exception&) {
+    // A display that fails must not end the worker; the page's links are lost.
+    router_.Discard();
+  }
 }
 
 ThttpDown::Turn ThttpDown::AwaitTurn(const std::string& server, const PoliteSettings& polite) {

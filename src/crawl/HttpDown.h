@@ -47,6 +47,7 @@ class ThttpDown final : public CrawlWorker {
 
  protected:
   void Execute() override;
+  void FinishPageOnUiThread() override;
 
  private:
   enum class Turn { kGo, kRobots, kInterrupted };

@@ -25,7 +25,7 @@ void TMainLoop::Execute() {
     // A worker done with a page takes the next one as this loop would hand
     // it over, with the same checks, without going idle in between.
     Worker(n).TakeNextPage = [this](CrawlWorker& worker) {
-      std::string address = TakeNextUrl();
+      std::string address = TakeNextUrl(&worker);
       if (address.empty()) return false;
       ShowDispatch(worker.StatusLabel, address);
       worker.PageUrl = std::move(address);
@@ -80,7 +80,7 @@ void TMainLoop::Finish() {
 }
 
 void TMainLoop::Dispatch(int n) {
-  std::string address = TakeNextUrl();
+  std::string address = TakeNextUrl(nullptr);
   if (address.empty()) return;
   ShowDispatch(n, address);
   CrawlWorker& worker = Worker(n);
@@ -98,16 +98,25 @@ void TMainLoop::ShowDispatch(int n, const std::string& address) {
   });
 }
 
-std::string TMainLoop::TakeNextUrl() {
-  if (ctx_.hensu.OverFlag == 1 || ctx_.hensu.StopFlag == 1) return {};
+std::string TMainLoop::TakeNextUrl(CrawlWorker* finishing) {
+  if (ctx_.hensu.OverFlag == 1 || ctx_.hensu.StopFlag == 1) {
+    // Nothing more is handed out, but the page just done is filed whole.
+    if (finishing != nullptr) ctx_.ui.call([&] { finishing->FinishPageOnUiThread(); });
+    return {};
+  }
   std::string dropped;  // a forbidden page: no longer in flight
   for (;;) {
     // Workers call this too, each on its own thread: nothing here is shared
-    // but the lists. One step takes the head of the waiting list and the
-    // forbidden list as it stands, compiled; the test itself runs outside.
+    // but the lists. One step files the rest of the worker's last page, takes
+    // the head of the waiting list and the forbidden list as it stands,
+    // compiled; the test itself runs outside.
     std::string address;
     std::shared_ptr<const ForbiddenMatcher> forbidden;
     ctx_.ui.call([&] {
+      if (finishing != nullptr) {
+        finishing->FinishPageOnUiThread();
+        finishing = nullptr;
+      }
       if (!dropped.empty()) ForgetInFlight(ctx_.lists, dropped);
       address = PopWaitingUrl();
       if (!address.empty()) ctx_.lists.InFlight.push_back(address);

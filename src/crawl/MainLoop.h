@@ -53,8 +53,9 @@ class TMainLoop final : public platform::Thread {
   void Dispatch4() { Dispatch(4); }
   void Dispatch5() { Dispatch(5); }
   void Dispatch(int n);
-  // The next address to fetch, or "" (also called by the workers).
-  std::string TakeNextUrl();
+  // The next address to fetch, or "" (also called by the workers, which
+  // pass themselves to finish their last page in the same step).
+  std::string TakeNextUrl(CrawlWorker* finishing);
   void ShowDispatch(int n, const std::string& address);
   // User-interface thread steps.
   std::string PopWaitingUrl();
