@@ -3,9 +3,11 @@
 // the same arguments.
 
 #include <signal.h>
+#include <sys/signalfd.h>
 #include <unistd.h>
 
 #include <QApplication>
+#include <QSocketNotifier>
 
 #include <cstdio>
 #include <cstdlib>
@@ -53,6 +55,15 @@ int main(int argc, char** argv) {
   // A file-size limit makes a save fail with a message, keeping the old
   // file, instead of killing the window with half of one.
   ::signal(SIGXFSZ, SIG_IGN);
+  // Ctrl-C, SIGTERM (a logout, say) and SIGHUP end the window as a close
+  // does, without the question: settings, the forbidden list and the run's
+  // session file are saved first. Blocked before any thread starts, so that
+  // only this descriptor receives them.
+  sigset_t endSignals;
+  sigemptyset(&endSignals);
+  for (const int signal : {SIGINT, SIGTERM, SIGHUP}) sigaddset(&endSignals, signal);
+  pthread_sigmask(SIG_BLOCK, &endSignals, nullptr);
+  const int signalFd = ::signalfd(-1, &endSignals, SFD_CLOEXEC | SFD_NONBLOCK);
   QApplication app(argc, argv);
   // The display name would be appended to every window caption; the
   // application title titles the program's own simple message boxes instead.
@@ -60,6 +71,13 @@ int main(int argc, char** argv) {
   QApplication::setDesktopFileName(QStringLiteral("tramo"));
   tramo::ui::InstallQtTranslation();  // Qt's buttons in Japanese, like the rest
   tramo::ui::TFormCrt window;
+  QSocketNotifier endNotifier(signalFd, QSocketNotifier::Read);
+  QObject::connect(&endNotifier, &QSocketNotifier::activated, &window, [&window, signalFd] {
+    signalfd_siginfo info{};
+    (void)!::read(signalFd, &info, sizeof info);
+    window.EndForSignal();
+    QApplication::quit();
+  });
   window.show();
   return QApplication::exec();
 }

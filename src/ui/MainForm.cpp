@@ -394,6 +394,13 @@ void TFormCrt::closeEvent(QCloseEvent* event) {
   }
 }
 
+void TFormCrt::EndForSignal() {
+  SaveSettings();
+  SaveForbiddenList();
+  closing_ = true;
+  Shutdown();
+}
+
 bool TFormCrt::FormCloseQuery() {
   SaveSettings();
   SaveForbiddenList();

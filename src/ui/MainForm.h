@@ -58,6 +58,10 @@ class TFormCrt final : public QWidget, public crawl::CrawlView {
   explicit TFormCrt(QWidget* parent = nullptr);
   ~TFormCrt() override;
 
+  // Ctrl-C, SIGTERM or SIGHUP: the window ends as a close does, without the
+  // question; what a close saves is saved.
+  void EndForSignal();
+
   crawl::Hensu& hensu() { return hensu_; }
   crawl::CrawlLists& lists() { return lists_; }
   TForm1& form1() { return *Form1; }

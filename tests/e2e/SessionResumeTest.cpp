@@ -7,6 +7,8 @@
 #include <signal.h>
 
 #include <algorithm>
+#include <chrono>
+#include <cstdlib>
 #include <fstream>
 #include <map>
 #include <set>
@@ -110,6 +112,34 @@ TEST(SessionResume, ResumeRefusesOptionsAndDamagedFiles) {
   EXPECT_EQ(options.exitCode, 2);
   EXPECT_NE(options.err.find("-l is refused"), std::string::npos) << options.err;
 }
+
+#ifdef TRAMO_WINDOW_PATH
+// SIGTERM (a logout, say) ends the window as a close does, without its
+// question, and what a close saves is saved: status 0 and the settings file.
+TEST(SessionResume, WindowEndsOnSigtermAndSaves) {
+  testing::TempDir config;
+  ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
+  const char* old = std::getenv("XDG_CONFIG_HOME");
+  const std::string saved = old != nullptr ? old : "";
+  ::setenv("XDG_CONFIG_HOME", config.path().c_str(), 1);
+  const testing::ProgramResult r = testing::RunProgram({TRAMO_WINDOW_PATH}, [](pid_t pid) {
+    // Sent once the window has blocked the signal for its own handling.
+    const auto blocked = [pid] {
+      std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+      for (std::string line; std::getline(status, line);) {
+        if (line.rfind("SigBlk:", 0) == 0)
+          return (std::stoull(line.substr(7), nullptr, 16) & (1ull << (SIGTERM - 1))) != 0;
+      }
+      return false;
+    };
+    while (!blocked()) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    ::kill(pid, SIGTERM);
+  });
+  if (old != nullptr) ::setenv("XDG_CONFIG_HOME", saved.c_str(), 1);
+  EXPECT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_NE(config.Read("tramo/system/Tramo.ini").find("{\\rtf1"), std::string::npos);
+}
+#endif
 
 }  // namespace
 }  // namespace tramo
