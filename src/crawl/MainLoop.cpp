@@ -55,6 +55,13 @@ void TMainLoop::Execute() {
     // it or after it: count it, show it, and end the run or advance.
     bool last = false;
     ctx_.ui.call([&] {
+      // A worker that went idle after the stop test above: the run stops
+      // here as it would have there, without counting a level its pages
+      // were cut short in (a saved crawl fetches them again).
+      if (hensu.StopFlag == 1) {
+        last = true;
+        return;
+      }
       hensu.LevelCount += 1;
       ctx_.view.SetLevelText(std::to_string(hensu.LevelCount));
       last = hensu.LevelCount >= hensu.MaxLevel || ctx_.lists.AnserList.Empty();

@@ -79,7 +79,7 @@ TEST(SessionResume, InterruptedAndResumedCrawlEndsAsTheWholeOne) {
     const std::string session = dir.path() + "/session-" + std::to_string(seen);
     std::thread interrupter;
     const testing::ProgramResult stopped = testing::RunProgram(
-        {cli, "-q", "-l", "3", "--session", session, site.base() + "/index.html"}, [&](pid_t pid) {
+        {cli, "-v", "-l", "3", "--session", session, site.base() + "/index.html"}, [&](pid_t pid) {
           interrupter = std::thread([&site, pid, seen] {
             site.WaitRequests(seen);
             ::kill(pid, SIGINT);
@@ -88,10 +88,12 @@ TEST(SessionResume, InterruptedAndResumedCrawlEndsAsTheWholeOne) {
     interrupter.join();
     EXPECT_EQ(stopped.exitCode, 4) << seen << ": " << stopped.err;
     const testing::ProgramResult resumed =
-        testing::RunProgram({cli, "-q", "--resume", session, "--session", session, "-o",
+        testing::RunProgram({cli, "-v", "--resume", session, "--session", session, "-o",
                              dir.path() + "/out2", "--next", dir.path() + "/next2"});
     EXPECT_EQ(resumed.exitCode, 0) << seen << ": " << resumed.err;
-    EXPECT_EQ(paths(ReadLines(dir.path() + "/out2"), site.base()), analysis) << seen;
+    EXPECT_EQ(paths(ReadLines(dir.path() + "/out2"), site.base()), analysis)
+        << seen << "\n"
+        << stopped.err << resumed.err;  // the pages' lines say what happened
     EXPECT_EQ(paths(ReadLines(dir.path() + "/next2"), site.base()), next) << seen;
   }
 }
