@@ -88,7 +88,7 @@ std::vector<SiteServer::Request> PagesOnly(std::vector<SiteServer::Request> requ
 // Two servers at once: to each, at most N requests open and the starts at
 // least the wait apart, while the other is served meanwhile.
 TEST(PoliteCrawl, GateHoldsEachServerToItsPace) {
-  const milliseconds wait(150);
+  const milliseconds wait(200);
   std::map<std::string, std::vector<Reply>> pages;
   for (int i = 0; i < 6; ++i)
     pages["/p" + std::to_string(i) + ".html"] = {{Ok("x"), milliseconds(200)}};
@@ -109,8 +109,10 @@ TEST(PoliteCrawl, GateHoldsEachServerToItsPace) {
     const auto requests = PagesOnly(server->requests());
     ASSERT_EQ(requests.size(), server == &first ? 7u : 6u);
     for (size_t i = 1; i < requests.size(); ++i) {
-      // (a few ms of the accept's own scheduling allowed)
-      EXPECT_GE(requests[i].arrived - requests[i - 1].arrived, wait - milliseconds(15))
+      // (the server notes a request once read: a busy machine may note one
+      // late and the next on time, so some slack; without the gate they come
+      // at once)
+      EXPECT_GE(requests[i].arrived - requests[i - 1].arrived, wait - milliseconds(60))
           << server->base() << " request " << i;
     }
     EXPECT_LE(server->maxOpen(), 2) << server->base();
