@@ -100,7 +100,9 @@ void TFormCrt::BuildMenus() {
         {"N18", "-", nullptr},
         {"SessionSave", "セッション保存...", &TFormCrt::SessionSaveClick},
         {"SessionOpen", "セッションを開く...", &TFormCrt::SessionOpenClick}});
-  // Added commands, after the specified items.
+  // Added commands, after the specified items and a separator of their own.
+  analysisMenu->addSeparator()->setObjectName(QStringLiteral("N19"));
+  editMenu->addSeparator()->setObjectName(QStringLiteral("N20"));
   AddExportMenu(analysisMenu, "ListBox3", lists_.ListBox3);
   AddExportMenu(editMenu, "ListBox1", lists_.ListBox1);
   for (auto [popup, name, list] : {std::tuple{analysisMenu, "ListBox3Check", &lists_.ListBox3},

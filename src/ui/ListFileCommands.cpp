@@ -91,6 +91,10 @@ void TFormCrt::ExportList(crawl::SharedList& list, crawl::ExportFormat format) {
 
 void TFormCrt::CheckLinks(crawl::SharedList& list) {
   if (RefuseDuringCrawl()) return;
+  if (list.Empty()) {
+    ShowMessage(this, texts::kNoData, texts::kConfirm);
+    return;
+  }
   EndLinkCheck();
   crawl::CrawlContext ctx{hensu_, lists_, *ui_, *this, &session_->Gate()};
   std::vector<http::THttpClient*> clients;

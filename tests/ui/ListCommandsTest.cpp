@@ -421,6 +421,9 @@ class ListCommandsTest : public QObject {
     testing::SiteServer site(
         "127.0.0.1", {{"/a.jpg", {{image}}}, {"/b.jpg", {{"HTTP/1.0 404 Not Found\r\n\r\n"}}}});
     const std::string a = site.base() + "/a.jpg", b = site.base() + "/b.jpg";
+    Trigger("ListBox1Check");  // an empty list has nothing to check
+    QCOMPARE(messages_.back().first, QStringLiteral("データがありません"));
+    QVERIFY(w_->findChild<LinkCheckWindow*>(QStringLiteral("LinkCheckWindow")) == nullptr);
     w_->lists().ListBox1.Add(a);
     w_->lists().ListBox1.Add(b);
     Trigger("ListBox1Check");
