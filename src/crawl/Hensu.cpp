@@ -30,6 +30,14 @@ void Hensu::SetDefaults() {
   SystemDir = platform::SystemDirectory();
 }
 
+std::array<std::atomic<uint8_t>*, 7> Hensu::ExtensionFlagsInBoxOrder() {
+  return {&ExtAll, &ExtJpgPng, &ExtGifBmpPdf, &ExtExeLzhZip, &ExtHtmXls, &ExtSound, &ExtWmv};
+}
+
+std::array<const std::atomic<uint8_t>*, 7> Hensu::ExtensionFlagsInBoxOrder() const {
+  return {&ExtAll, &ExtJpgPng, &ExtGifBmpPdf, &ExtExeLzhZip, &ExtHtmXls, &ExtSound, &ExtWmv};
+}
+
 ConnectionTexts Hensu::Connection() const {
   std::lock_guard lock(connectionMutex_);
   return connection_;

@@ -13,6 +13,7 @@
 // and the TLS settings, which are guarded by connectionMutex_. Storing RunFlag, StopFlag or
 // OverFlag wakes a controller waiting between passes.
 
+#include <array>
 #include <atomic>
 #include <cstdint>
 #include <mutex>
@@ -45,6 +46,10 @@ class Hensu {
 
   // The seven extension flags as they stand now.
   analysis::ExtensionFlags Extensions() const;
+  // The same seven flags themselves, in the order of the option page's boxes
+  // and the settings: all, jpg, gif, exe, htm, sound, wmv.
+  std::array<std::atomic<uint8_t>*, 7> ExtensionFlagsInBoxOrder();
+  std::array<const std::atomic<uint8_t>*, 7> ExtensionFlagsInBoxOrder() const;
 
   ConnectionTexts Connection() const;
   void SetConnection(ConnectionTexts texts);

@@ -68,23 +68,29 @@ void ApplyConnectionSettings(const Hensu& hensu, http::THttpClient& Http) {
   }
 }
 
+void PrepareClient(const Hensu& hensu, http::THttpClient& client) {
+  ApplyConnectionSettings(hensu, client);
+  client.OutputFileMode = false;
+  client.InputFileMode = false;
+  client.TimeOut = hensu.TimeOutSec * 1000;
+  client.AllowHttps = hensu.HttpsPages == 1;
+  if (client.AllowHttps) client.Tls = hensu.Tls();
+  // Without the robots option no User-Agent line is sent, as ever; no
+  // Referer either (the clients also serve the check, which sends one).
+  client.HeaderInfo.LocalProgram = hensu.Robots != 0 ? UserAgent() : std::string();
+  client.HeaderInfo.Referer.clear();
+}
+
 void ThttpDown::FetchPage() {
-  ApplyConnectionSettings(ctx_.hensu, Http);
+  PrepareClient(ctx_.hensu, Http);
   Http.Disconnect();
-  Http.OutputFileMode = false;
-  Http.InputFileMode = false;
   // The body of a fetch that fails early is empty, not the client's file name.
   Http.Body.clear();
-  Http.TimeOut = ctx_.hensu.TimeOutSec * 1000;
   Http.ReportLevel = 2;
-  const bool https = ctx_.hensu.HttpsPages == 1;
-  Http.AllowHttps = https;
-  if (https) Http.Tls = ctx_.hensu.Tls();
-  scanner_.SetSchemes(https ? analysis::Schemes::kHttpAndHttps : analysis::Schemes::kHttpOnly);
+  scanner_.SetSchemes(Http.AllowHttps ? analysis::Schemes::kHttpAndHttps
+                                      : analysis::Schemes::kHttpOnly);
   scanner_.SetModernSources(ctx_.hensu.ModernSources == 1);
   const PoliteSettings polite = ctx_.hensu.Politeness();
-  // Without the robots option no User-Agent line is sent, as ever.
-  Http.HeaderInfo.LocalProgram = polite.robots ? UserAgent() : std::string();
   if (PageUrl.empty()) return;
   const auto started = std::chrono::steady_clock::now();
   PageReport report;

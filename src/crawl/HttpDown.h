@@ -32,6 +32,11 @@ namespace tramo::crawl {
 // The port, proxy and proxy port texts of the options into `client`, as
 // every page fetch takes them (a port text that is not a number resets all three).
 void ApplyConnectionSettings(const Hensu& hensu, http::THttpClient& client);
+// Everything of the options a crawl's or a check's request takes: the
+// connection texts, the time-out, HTTPS and its checking, the User-Agent
+// of the robots option, no Referer; the body to a string, the request data
+// not a file.
+void PrepareClient(const Hensu& hensu, http::THttpClient& client);
 // What a fetch by `client` that raised `error` counts as.
 PageOutcome OutcomeOfFailure(const http::THttpClient& client, const std::string& error);
 

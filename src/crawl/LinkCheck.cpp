@@ -12,29 +12,6 @@
 
 namespace tramo::crawl {
 
-namespace {
-
-// The value of header line `name` ("CONTENT-TYPE:") in a response header, or "".
-std::string HeaderValue(const std::string& header, std::string_view name, bool& found) {
-  found = false;
-  size_t start = 0;
-  while (start < header.size()) {
-    size_t end = header.find('\n', start);
-    if (end == std::string::npos) end = header.size();
-    std::string_view line(header.data() + start, end - start);
-    start = end + 1;
-    if (!platform::StartsWithAsciiUpper(line, name)) continue;
-    line.remove_prefix(name.size());
-    while (!line.empty() && (line.front() == ' ' || line.front() == '\t')) line.remove_prefix(1);
-    while (!line.empty() && (line.back() == '\r' || line.back() == ' ')) line.remove_suffix(1);
-    found = true;
-    return std::string(line);
-  }
-  return {};
-}
-
-}  // namespace
-
 bool CheckResult::Ok() const {
   if (!done || !failure.empty() || status < 200 || status > 299) return false;
   std::string_view media = type;
@@ -110,17 +87,11 @@ CheckResult LinkCheck::CheckOne(http::THttpClient& client, const CheckItem& item
   const PoliteSettings polite = hensu.Politeness();
   const bool gated = polite.Active() && ctx_.gate != nullptr;
   const std::string server = gated ? ServerOf(item.address) : std::string();
-  // The connection settings of the crawl's workers.
-  ApplyConnectionSettings(hensu, client);
-  client.OutputFileMode = false;
-  client.InputFileMode = false;
-  client.TimeOut = hensu.TimeOutSec * 1000;
-  client.AllowHttps = hensu.HttpsPages == 1;
-  if (client.AllowHttps) client.Tls = hensu.Tls();
+  // The settings of the crawl's workers.
+  PrepareClient(hensu, client);
   client.HeaderInfo.Referer = item.referer;
-  client.HeaderInfo.LocalProgram = polite.robots ? UserAgent() : std::string();
   CheckResult result;
-  for (int attempt = 0;; ++attempt) {
+  for (;;) {
     if (gated && !ctx_.gate->Enter(server, polite)) return result;  // cancelled: not done
     result = CheckResult{};
     try {
@@ -128,12 +99,12 @@ CheckResult LinkCheck::CheckOne(http::THttpClient& client, const CheckItem& item
       client.Head(item.address);
       if (client.ReplyCode == 405 || client.ReplyCode == 501) client.Get(item.address);
       result.status = client.ReplyCode;
-      bool found = false;
-      result.type = HeaderValue(client.Header, "CONTENT-TYPE:", found);
-      const std::string length = HeaderValue(client.Header, "CONTENT-LENGTH:", found);
-      if (found && !length.empty() && length.size() <= 18 &&
-          length.find_first_not_of("0123456789") == std::string::npos) {
-        result.size = std::stoll(length);
+      result.type = http::ResponseHeaderValue(client.Header, "CONTENT-TYPE:").value_or("");
+      const std::string_view length =
+          http::ResponseHeaderValue(client.Header, "CONTENT-LENGTH:").value_or("");
+      if (!length.empty() && length.size() <= 18 &&
+          length.find_first_not_of("0123456789") == std::string_view::npos) {
+        result.size = std::stoll(std::string(length));
       }
     } catch (const std::exception& e) {
       result.failure = PageOutcomeName(OutcomeOfFailure(client, e.what()));

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 
+#include "http/HttpClient.h"
 #include "platform/AsciiCase.h"
 
 namespace tramo::crawl {
@@ -16,30 +17,19 @@ using std::chrono::seconds;
 std::string UserAgent() { return std::string(kProductName) + "/" + TRAMO_VERSION; }
 
 std::optional<seconds> RetryAfter(std::string_view header, std::time_t now) {
-  size_t start = 0;
-  while (start < header.size()) {
-    size_t end = header.find('\n', start);
-    if (end == std::string_view::npos) end = header.size();
-    std::string_view line = header.substr(start, end - start);
-    start = end + 1;
-    if (!platform::StartsWithAsciiUpper(line, "RETRY-AFTER:")) continue;
-    line.remove_prefix(12);
-    while (!line.empty() && (line.front() == ' ' || line.front() == '\t')) line.remove_prefix(1);
-    while (!line.empty() && (line.back() == '\r' || line.back() == ' ')) line.remove_suffix(1);
-    if (line.empty()) return std::nullopt;
-    if (line.find_first_not_of("0123456789") == std::string_view::npos) {
-      if (line.size() > 9) return seconds(1000000000);
-      return seconds(std::stol(std::string(line)));
-    }
-    // An HTTP date: "Sun, 06 Nov 1994 08:49:37 GMT".
-    std::tm when{};
-    const std::string text(line);
-    const char* parsed = ::strptime(text.c_str(), "%a, %d %b %Y %H:%M:%S GMT", &when);
-    if (parsed == nullptr || *parsed != '\0') return std::nullopt;
-    const std::time_t at = ::timegm(&when);
-    return seconds(at > now ? at - now : 0);
+  const std::optional<std::string_view> value = http::ResponseHeaderValue(header, "RETRY-AFTER:");
+  if (!value || value->empty()) return std::nullopt;
+  if (value->find_first_not_of("0123456789") == std::string_view::npos) {
+    if (value->size() > 9) return seconds(1000000000);
+    return seconds(std::stol(std::string(*value)));
   }
-  return std::nullopt;
+  // An HTTP date: "Sun, 06 Nov 1994 08:49:37 GMT".
+  std::tm when{};
+  const std::string text(*value);
+  const char* parsed = ::strptime(text.c_str(), "%a, %d %b %Y %H:%M:%S GMT", &when);
+  if (parsed == nullptr || *parsed != '\0') return std::nullopt;
+  const std::time_t at = ::timegm(&when);
+  return seconds(at > now ? at - now : 0);
 }
 
 std::string ServerOf(std::string_view address) {

@@ -280,11 +280,9 @@ SessionState CaptureSession(const CrawlContext& ctx) {
   s.levelsDone = h.LevelCount;
   s.overflow = h.OverFlag;
   s.timeOutSec = h.TimeOutSec;
-  const std::atomic<uint8_t>* flags[] = {&h.ExtAll,       &h.ExtJpgPng, &h.ExtGifBmpPdf,
-                                         &h.ExtExeLzhZip, &h.ExtHtmXls, &h.ExtSound,
-                                         &h.ExtWmv};
   s.extensions.clear();
-  for (const auto* flag : flags) s.extensions += flag->load() != 0 ? '1' : '0';
+  for (const auto* flag : h.ExtensionFlagsInBoxOrder())
+    s.extensions += flag->load() != 0 ? '1' : '0';
   const ConnectionTexts texts = h.Connection();
   s.port = texts.PortText;
   s.proxy = texts.ProxyText;
@@ -321,8 +319,7 @@ void RestoreSession(CrawlContext& ctx, const SessionState& s) {
   h.LevelCount = s.levelsDone;
   h.OverFlag = s.overflow;
   h.TimeOutSec = s.timeOutSec;
-  std::atomic<uint8_t>* flags[] = {&h.ExtAll,    &h.ExtJpgPng, &h.ExtGifBmpPdf, &h.ExtExeLzhZip,
-                                   &h.ExtHtmXls, &h.ExtSound,  &h.ExtWmv};
+  const auto flags = h.ExtensionFlagsInBoxOrder();
   for (size_t i = 0; i < 7; ++i) *flags[i] = s.extensions[i] == '1' ? 1 : 0;
   h.SetConnection({s.port, s.proxy, s.proxyPort});
   h.HttpsPages = s.https;

@@ -21,7 +21,9 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
+#include <string_view>
 
 #include "http/ExtStrings.h"
 #include "http/SockClient.h"
@@ -128,6 +130,12 @@ class THttpClient : public TSockClient {
 // value without a leading "/" at its root. An empty value stays empty.
 std::string ResolveLocation(const std::string& location, bool secure, const std::string& host,
                             int port);
+
+// The value of the first line `upperName` ("CONTENT-TYPE:", letter case
+// ignored) of a response header as ReadResponseHeader keeps it, without the
+// blanks around it; empty when there is no such line.
+std::optional<std::string_view> ResponseHeaderValue(std::string_view header,
+                                                    std::string_view upperName);
 
 // `text` with every control byte, space and DEL written as "%XX".
 std::string EncodeRequestTarget(const std::string& text);

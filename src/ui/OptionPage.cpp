@@ -19,10 +19,7 @@ namespace tramo::ui {
 namespace {
 // The flag each check box edits, CheckBox1 to CheckBox7.
 std::atomic<uint8_t>& FlagOf(crawl::Hensu& hensu, size_t box) {
-  std::atomic<uint8_t>* flags[] = {&hensu.ExtAll,       &hensu.ExtJpgPng, &hensu.ExtGifBmpPdf,
-                                   &hensu.ExtExeLzhZip, &hensu.ExtHtmXls, &hensu.ExtSound,
-                                   &hensu.ExtWmv};
-  return *flags[box];
+  return *hensu.ExtensionFlagsInBoxOrder()[box];
 }
 }  // namespace
 

@@ -148,6 +148,29 @@ TEST(LinkCheck, CancelEndsItAtOnce) {
     EXPECT_FALSE(check->Result(i).done) << i << " " << check->Result(i).StatusText();
 }
 
+// The check and the crawl share the clients: a referring page the check
+// sent never goes with a crawl's request afterwards.
+TEST(LinkCheck, CrawlAfterACheckSendsNoReferer) {
+  SiteServer site("127.0.0.1", {{"/a.jpg", {{Head("200 OK")}}},
+                                {"/index.html", {{testing::Ok("<img src=a.jpg>")}}}});
+  Front f;
+  f.ui.call([&] {
+    f.lists.ListBox3.Add(site.base() + "/a.jpg");
+    f.lists.Referrers.Record(site.base() + "/a.jpg", "http://h/from.html", 1, f.lists.ListBox3,
+                             20000);
+  });
+  auto check = f.Check({site.base() + "/a.jpg", site.base() + "/a.jpg", site.base() + "/a.jpg",
+                        site.base() + "/a.jpg", site.base() + "/a.jpg"});
+  check->Start();
+  check->Wait();
+  f.ui.call([&] { f.session.Start(site.base() + "/index.html"); });
+  f.session.WaitForRun();
+  for (const auto& request : site.requests()) {
+    const bool page = request.path == "/index.html";
+    EXPECT_EQ(request.text.find("Referer:") != std::string::npos, !page) << request.text;
+  }
+}
+
 TEST(LinkCheck, CliCheckListTableAndDropBroken) {
   SiteServer site(
       "127.0.0.1",
