@@ -17,7 +17,6 @@ namespace tramo::cli {
 std::vector<crawl::CheckResult> RunCheck(crawl::CrawlContext ctx, crawl::CrawlSession& session,
                                          std::vector<crawl::CheckItem>& items, SignalWatch& signals,
                                          bool& interrupted) {
-  ctx.gate = &session.Gate();
   std::vector<http::THttpClient*> clients;
   for (int n = 1; n <= crawl::kWorkers; ++n) clients.push_back(&session.Http(n));
   crawl::LinkCheck check(ctx, clients, std::move(items));

@@ -18,7 +18,7 @@ namespace tramo::cli {
 class SignalWatch;
 
 // The results, index by index; `interrupted` is set when a signal ended it.
-// REQUIRES: no crawl runs on `session`.
+// REQUIRES: no crawl runs on `session`; `ctx.gate` is the session's gate.
 // `items` are lent to the check and handed back.
 std::vector<crawl::CheckResult> RunCheck(crawl::CrawlContext ctx, crawl::CrawlSession& session,
                                          std::vector<crawl::CheckItem>& items, SignalWatch& signals,

@@ -267,6 +267,7 @@ int main(int argc, char** argv) {
                     log.get(), &lists.AnserList);
   crawl::CrawlContext ctx{hensu, lists, ui, view};
   crawl::CrawlSession session(ctx);
+  ctx.gate = &session.Gate();  // saves, restores and checks see the crawl's pace per server
   const auto started = std::chrono::steady_clock::now();
   const bool crawling = options.checkList.empty();
   signalWatch.SetCrawling(crawling);
@@ -277,9 +278,7 @@ int main(int argc, char** argv) {
         [](const std::string& a, const std::string& b) { return crawl::CompareLines(a, b) < 0; });
     lists.ListBox2.AssignSorted(std::move(forbidden));
     if (resuming) {
-      crawl::CrawlContext restored = ctx;
-      restored.gate = &session.Gate();
-      crawl::RestoreSession(restored, resumed);
+      crawl::RestoreSession(ctx, resumed);
       session.Resume();
     } else if (crawling) {
       session.Start(options.url, options.pageFile.empty() ? nullptr : &storedPage);
@@ -291,11 +290,7 @@ int main(int argc, char** argv) {
   const auto saveSession = [&] {
     if (options.session.empty()) return true;
     crawl::SessionState state;
-    ui.call([&] {
-      crawl::CrawlContext saved = ctx;
-      saved.gate = &session.Gate();
-      state = crawl::CaptureSession(saved);
-    });
+    ui.call([&] { state = crawl::CaptureSession(ctx); });
     if (const std::string error = crawl::WriteSessionFile(options.session, state); !error.empty())
       return OutputError(options.session, error) == 0;
     return true;
@@ -341,7 +336,6 @@ int main(int argc, char** argv) {
   if (checking) {
     ui.call([&] { checkItems = crawl::CheckItems(ctx, analysis); });
     checkResults = cli::RunCheck(ctx, session, checkItems, signalWatch, interrupted);
-    checkItems.shrink_to_fit();
     if (options.dropBroken) {
       std::vector<std::string> kept;
       for (size_t i = 0; i < analysis.size(); ++i) {
@@ -359,10 +353,12 @@ int main(int argc, char** argv) {
                                            crawl::ExportFormat::kTsv};
     const std::string* paths[] = {&options.aria2, &options.curlConfig, &options.tsv};
     for (int i = 0; i < 3; ++i) {
-      if (!paths[i]->empty()) exports[i] = crawl::ExportText(formats[i], analysis, lists.Referrers);
+      if (paths[i]->empty()) continue;
+      // With a check, the table carries its results too.
+      exports[i] = checking && formats[i] == crawl::ExportFormat::kTsv
+                       ? crawl::CheckTableText(checkItems, checkResults)
+                       : crawl::ExportText(formats[i], analysis, lists.Referrers);
     }
-    if (checking && !options.tsv.empty())
-      exports[2] = crawl::CheckTableText(checkItems, checkResults);
   });
   if (!options.quiet && checking) {
     std::fprintf(stderr, "tramo-cli: %s%s\n", crawl::CheckSummary(checkResults).c_str(),

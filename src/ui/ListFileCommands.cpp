@@ -14,7 +14,6 @@
 #include "ui/LinkCheckWindow.h"
 #include "ui/MainForm.h"
 #include "ui/MessageBoxes.h"
-#include "ui/QtUiThread.h"
 #include "ui/UiTexts.h"
 
 namespace tramo::ui {
@@ -96,7 +95,7 @@ void TFormCrt::CheckLinks(crawl::SharedList& list) {
     return;
   }
   EndLinkCheck();
-  crawl::CrawlContext ctx{hensu_, lists_, *ui_, *this, &session_->Gate()};
+  crawl::CrawlContext ctx = Context();
   std::vector<http::THttpClient*> clients;
   for (int n = 1; n <= crawl::kWorkers; ++n) clients.push_back(&session_->Http(n));
   checkWindow_ = std::make_unique<LinkCheckWindow>(

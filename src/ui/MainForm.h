@@ -170,6 +170,8 @@ class TFormCrt final : public QWidget, public crawl::CrawlView {
   void ExportList(crawl::SharedList& list, crawl::ExportFormat format);
   // The check before download of `list` in its own window ("リンク確認").
   void CheckLinks(crawl::SharedList& list);
+  // The crawl's context with the session's gate, for a check or a session file.
+  crawl::CrawlContext Context();
   // Ends a check that runs (Stop, Start, ReStart, close): they share the clients.
   void EndLinkCheck();
   // Sessions (SessionCommands.cpp): the user's save and open, and the saves

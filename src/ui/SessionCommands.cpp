@@ -18,6 +18,10 @@
 
 namespace tramo::ui {
 
+crawl::CrawlContext TFormCrt::Context() {
+  return crawl::CrawlContext{hensu_, lists_, *ui_, *this, &session_->Gate()};
+}
+
 void TFormCrt::SessionSaveClick() {
   if (RefuseDuringCrawl()) return;
   const QString path = SessionDialog->Execute(this);
@@ -28,7 +32,7 @@ void TFormCrt::SessionSaveClick() {
 
 void TFormCrt::SaveSessionNow() {
   if (sessionPath_.isEmpty() || !session_) return;
-  crawl::CrawlContext ctx{hensu_, lists_, *ui_, *this, &session_->Gate()};
+  crawl::CrawlContext ctx = Context();
   // A copy of the lists here; the file is written on the saver's thread.
   sessionSaver_->Save(ToBytes(sessionPath_), crawl::CaptureSession(ctx));
 }
@@ -44,7 +48,7 @@ void TFormCrt::SessionOpenClick() {
     return;
   }
   EndLinkCheck();
-  crawl::CrawlContext ctx{hensu_, lists_, *ui_, *this, &session_->Gate()};
+  crawl::CrawlContext ctx = Context();
   crawl::RestoreSession(ctx, state);
   ShowSettings();
   Edit1->setText(FromBytes(state.start));
