@@ -347,6 +347,7 @@ int main(int argc, char** argv) {
   const double seconds =
       std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
   std::string exports[3];
+  size_t leftOut = 0;
   ui.call([&] {
     // The exports are made while the table is there to read.
     const crawl::ExportFormat formats[] = {crawl::ExportFormat::kAria2, crawl::ExportFormat::kCurl,
@@ -355,11 +356,19 @@ int main(int argc, char** argv) {
     for (int i = 0; i < 3; ++i) {
       if (paths[i]->empty()) continue;
       // With a check, the table carries its results too.
-      exports[i] = checking && formats[i] == crawl::ExportFormat::kTsv
-                       ? crawl::CheckTableText(checkItems, checkResults)
-                       : crawl::ExportText(formats[i], analysis, lists.Referrers);
+      if (checking && formats[i] == crawl::ExportFormat::kTsv) {
+        exports[i] = crawl::CheckTableText(checkItems, checkResults);
+        continue;
+      }
+      crawl::ExportedList list = crawl::ExportText(formats[i], analysis, lists.Referrers);
+      exports[i] = std::move(list.text);
+      leftOut = std::max(leftOut, list.leftOut);
     }
   });
+  if (leftOut > 0) {
+    std::fprintf(stderr, "tramo-cli: %zu lines left out of the exports (not an http or https address, or over 64 KiB)\n",
+                 leftOut);
+  }
   if (!options.quiet && checking) {
     std::fprintf(stderr, "tramo-cli: %s%s\n", crawl::CheckSummary(checkResults).c_str(),
                  interrupted ? " (interrupted)" : "");

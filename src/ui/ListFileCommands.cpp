@@ -84,8 +84,11 @@ void TFormCrt::ExportList(crawl::SharedList& list, crawl::ExportFormat format) {
   if (&list == &lists_.ListBox3 && RefuseDuringCrawl()) return;
   const QString path = ExportDialog->Execute(this);
   if (path.isEmpty()) return;
-  if (!crawl::WriteExport(ToBytes(path), format, list.Lines(), lists_.Referrers).empty())
+  size_t leftOut = 0;
+  if (!crawl::WriteExport(ToBytes(path), format, list.Lines(), lists_.Referrers, leftOut).empty())
     ShowMessage(this, texts::kCannotCreateFile.arg(path), texts::kApplicationTitle);
+  else if (leftOut > 0)
+    ShowMessage(this, texts::kExportLeftOut.arg(leftOut), texts::kApplicationTitle);
 }
 
 void TFormCrt::CheckLinks(crawl::SharedList& list) {

@@ -41,6 +41,8 @@ inline const QString kQuitCaption = QStringLiteral("終了確認");
 inline const QString kCannotCreateFile = QStringLiteral("ファイル %1 を作成できません");
 inline const QString kCannotOpenFile = QStringLiteral("ファイル %1 は開けません");
 inline const QString kNoData = QStringLiteral("データがありません");
+inline const QString kExportLeftOut = QStringLiteral(
+    "%1 行はアドレスではないか長すぎるため、書き出しに含めませんでした。");
 inline const QString kCannotEditDuringCrawl = QStringLiteral("解析中は編集できません");
 inline const QString kSearchDeleteRunning = QStringLiteral("検索削除中");
 inline const QString kResumeQuestion = QStringLiteral("保存された解析を再開しますか？");
