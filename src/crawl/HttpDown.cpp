@@ -2,8 +2,8 @@
 #include "crawl/HttpDown.h"
 
 #include <chrono>
-
 #include <exception>
+#include <optional>
 
 #include "crawl/CrawlView.h"
 #include "crawl/Hensu.h"
@@ -13,6 +13,24 @@
 #include "platform/UiThread.h"
 
 namespace tramo::crawl {
+
+namespace {
+
+const char* UnreachableRobotsText(RobotsRules::Unreachable why) {
+  switch (why) {
+    case RobotsRules::Unreachable::kServerError:
+      return "robots.txt: server error";
+    case RobotsRules::Unreachable::kTimeOut:
+      return "robots.txt: time-out";
+    case RobotsRules::Unreachable::kNoAnswer:
+      return "robots.txt: no answer";
+    case RobotsRules::Unreachable::kNo:
+      break;
+  }
+  return "";
+}
+
+}  // namespace
 
 ThttpDown::ThttpDown(http::THttpClient& client, CrawlContext ctx,
                      platform::ChangeSignal& idleSignal, const std::string* storedPage)
@@ -115,6 +133,7 @@ void ThttpDown::FetchPage() {
     if (turn != Turn::kGo) {
       if (turn == Turn::kInterrupted) PutBack();  // never fetched: it waits for ReStart
       report.outcome = turn == Turn::kRobots ? PageOutcome::kRobots : PageOutcome::kCancelled;
+      if (turn == Turn::kRobots) report.error = robotsRefusal_;
       finish();
       return;
     }
@@ -198,7 +217,13 @@ ThttpDown::Turn ThttpDown::AwaitTurn(const std::string& server, const PoliteSett
         break;
     }
     // robots.txt rules the pages the crawl fetches; files are still listed.
-    if (!rules->Allowed(RequestTarget(PageUrl))) return Turn::kRobots;
+    const bool allowed =
+        rules->Allowed(http::EncodeRequestTarget(RequestTarget(PageUrl)), &Http.CancelRequested);
+    if (Http.CancelRequested.load()) return Turn::kInterrupted;
+    if (!allowed) {
+      robotsRefusal_ = UnreachableRobotsText(rules->unreachable());
+      return Turn::kRobots;
+    }
   }
   return ctx_.gate->Enter(server, polite) ? Turn::kGo : Turn::kInterrupted;
 }
@@ -206,7 +231,8 @@ ThttpDown::Turn ThttpDown::AwaitTurn(const std::string& server, const PoliteSett
 std::shared_ptr<const RobotsRules> ThttpDown::FetchRobots(const std::string& server,
                                                           const PoliteSettings& polite) {
   if (!ctx_.gate->Enter(server, polite)) return nullptr;
-  RobotsRules rules = RobotsRules::DisallowAll();
+  using Unreachable = RobotsRules::Unreachable;
+  std::optional<RobotsRules> rules;
   Http.BodyLimit = kMaxRobotsBytes;
   try {
     Http.Get(server + "/robots.txt");
@@ -214,19 +240,28 @@ std::shared_ptr<const RobotsRules> ThttpDown::FetchRobots(const std::string& ser
     if (status >= 200 && status <= 299) {
       if (Http.Body.size() > kMaxRobotsBytes) Http.Body.resize(kMaxRobotsBytes);
       rules = RobotsRules::Parse(Http.Body, kProductName);
+    } else if (status >= 300 && status <= 499) {
+      rules = RobotsRules::AllowAll();  // 4xx: there is none; a redirection left over: none either
     } else if (status >= 500) {
-      rules = RobotsRules::DisallowAll();  // the server is in trouble: nothing for this run
+      // The server is in trouble (RFC 9309 2.3.1.3): nothing for this run.
+      rules = RobotsRules::DisallowAll(Unreachable::kServerError);
     } else {
-      rules = RobotsRules::AllowAll();  // 4xx: there is none; an odd answer: none either
+      // Closed without a status line: unreachable (RFC 9309 2.3.1.4).
+      rules = RobotsRules::DisallowAll(Unreachable::kNoAnswer);
     }
   } catch (const std::exception&) {
-    // A time-out or a network failure: nothing is fetched from it this run.
+    // A stop is not the server's answer: no rules are kept, the page waits.
+    if (!Http.CancelRequested.load() || Http.TimedOut) {
+      rules = RobotsRules::DisallowAll(Http.TimedOut ? Unreachable::kTimeOut
+                                                     : Unreachable::kNoAnswer);
+    }
   }
   Http.BodyLimit = -1;
   Http.Body.clear();
   Http.Disconnect();
   ctx_.gate->Leave(server);
-  return std::make_shared<const RobotsRules>(std::move(rules));
+  if (!rules) return nullptr;
+  return std::make_shared<const RobotsRules>(std::move(*rules));
 }
 
 void ThttpDown::PutBack() {

@@ -74,6 +74,7 @@ class ThttpDown final : public CrawlWorker {
   const std::string* storedPage_;
   CrawlLinkRouter router_;
   analysis::LinkScanner scanner_;
+  std::string robotsRefusal_;  // why robots.txt refused the page, when it was unreachable
 };
 
 }  // namespace tramo::crawl

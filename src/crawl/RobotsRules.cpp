@@ -16,40 +16,126 @@ std::string_view Trim(std::string_view text) {
   return text;
 }
 
-// Whether `pattern` ("*" any run, a final "$" the end) matches the start of `target`.
-bool Matches(std::string_view pattern, std::string_view target) {
-  bool anchored = false;
-  if (!pattern.empty() && pattern.back() == '$') {
-    anchored = true;
-    pattern.remove_suffix(1);
-  }
-  // The usual wildcard walk, keeping the last "*" to fall back to.
-  size_t p = 0, t = 0;
-  size_t starP = std::string_view::npos, starT = 0;
-  for (;;) {
-    if (p == pattern.size()) {
-      if (!anchored || t == target.size()) return true;
-    } else if (pattern[p] == '*') {
-      starP = p++;
-      starT = t;
-      continue;
-    } else if (t < target.size() && pattern[p] == target[t]) {
-      ++p;
-      ++t;
-      continue;
+int HexValue(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  return -1;
+}
+
+bool IsUnreserved(unsigned char c) {
+  return platform::IsAsciiAlpha(static_cast<char>(c)) || (c >= '0' && c <= '9') || c == '-' ||
+         c == '.' || c == '_' || c == '~';
+}
+
+// The normal form of RFC 9309 2.2.2; in a rule (`rule`), "%2A" and "%24"
+// become the literal bytes they stand for.
+std::string NormalForm(std::string_view text, bool rule) {
+  static constexpr char kHex[] = "0123456789ABCDEF";
+  std::string out;
+  out.reserve(text.size());
+  for (size_t i = 0; i < text.size(); ++i) {
+    const auto b = static_cast<unsigned char>(text[i]);
+    if (b == '%' && i + 2 < text.size() &&
+        HexValue(text[i + 1]) >= 0 && HexValue(text[i + 2]) >= 0) {
+      const auto value = static_cast<unsigned char>(HexValue(text[i + 1]) * 16 + HexValue(text[i + 2]));
+      i += 2;
+      if (IsUnreserved(value) || (rule && (value == '*' || value == '$'))) {
+        out += static_cast<char>(value);
+      } else {
+        out += '%';
+        out += kHex[value >> 4];
+        out += kHex[value & 15];
+      }
+    } else if (b <= 0x20 || b >= 0x7F) {
+      out += '%';
+      out += kHex[b >> 4];
+      out += kHex[b & 15];
+    } else {
+      out += static_cast<char>(b);
     }
-    if (starP == std::string_view::npos || starT >= target.size()) return false;
-    p = starP + 1;
-    t = ++starT;
   }
+  return out;
+}
+
+std::vector<uint32_t> FailureTable(std::string_view text) {
+  std::vector<uint32_t> failure(text.size(), 0);
+  uint32_t k = 0;
+  for (size_t i = 1; i < text.size(); ++i) {
+    while (k > 0 && text[i] != text[k]) k = failure[k - 1];
+    if (text[i] == text[k]) ++k;
+    failure[i] = k;
+  }
+  return failure;
+}
+
+// The end of the leftmost match of `text` in `target` at or after `from`
+// (Knuth-Morris-Pratt: each byte of `target` is looked at a bounded number
+// of times), or npos.
+size_t FindEnd(std::string_view text, const std::vector<uint32_t>& failure,
+               std::string_view target, size_t from) {
+  if (text.empty()) return from;
+  // A short text: the library's search (memchr first) costs at most its
+  // length per byte, which still bounds the work linearly, and is faster.
+  if (text.size() <= 16) {
+    const size_t at = target.find(text, from);
+    return at == std::string_view::npos ? at : at + text.size();
+  }
+  uint32_t k = 0;
+  for (size_t i = from; i < target.size(); ++i) {
+    while (k > 0 && target[i] != text[k]) k = failure[k - 1];
+    if (target[i] == text[k]) ++k;
+    if (k == text.size()) return i + 1;
+  }
+  return std::string_view::npos;
 }
 
 }  // namespace
 
-RobotsRules RobotsRules::DisallowAll() {
+RobotsRules RobotsRules::DisallowAll(Unreachable why) {
   RobotsRules rules;
-  rules.rules_.push_back({false, "/"});
+  rules.rules_.push_back(Compile(false, "/"));
+  rules.unreachable_ = why;
   return rules;
+}
+
+RobotsRules::Rule RobotsRules::Compile(bool allow, std::string_view pattern) {
+  Rule rule{allow, 0, false, {}};
+  if (!pattern.empty() && pattern.back() == '$') {
+    rule.anchored = true;
+    pattern.remove_suffix(1);
+    ++rule.length;
+  }
+  for (;;) {
+    const size_t star = pattern.find('*');
+    Segment segment;
+    segment.text = NormalForm(pattern.substr(0, star), true);
+    segment.failure = FailureTable(segment.text);
+    rule.length += segment.text.size();
+    rule.segments.push_back(std::move(segment));
+    if (star == std::string_view::npos) break;
+    ++rule.length;
+    pattern.remove_prefix(star + 1);
+  }
+  return rule;
+}
+
+bool RobotsRules::Matches(const Rule& rule, std::string_view target) {
+  const std::vector<Segment>& segments = rule.segments;
+  const std::string& head = segments.front().text;
+  if (target.substr(0, head.size()) != head) return false;
+  if (segments.size() == 1) return !rule.anchored || target.size() == head.size();
+  size_t at = head.size();
+  // Each middle segment at its leftmost place leaves the most room for the rest.
+  const size_t middleEnd = rule.anchored ? segments.size() - 1 : segments.size();
+  for (size_t i = 1; i < middleEnd; ++i) {
+    at = FindEnd(segments[i].text, segments[i].failure, target, at);
+    if (at == std::string_view::npos) return false;
+  }
+  if (!rule.anchored) return true;
+  const std::string& tail = segments.back().text;
+  return target.size() >= at + tail.size() &&
+         target.substr(target.size() - tail.size()) == tail;
 }
 
 RobotsRules RobotsRules::Parse(std::string_view text, std::string_view product) {
@@ -59,6 +145,7 @@ RobotsRules RobotsRules::Parse(std::string_view text, std::string_view product) 
   bool mineFound = false, anyoneFound = false;
   bool inAgents = false;  // the last line read was a user-agent line
   bool forMe = false, forAnyone = false;
+  if (text.substr(0, 3) == "\xEF\xBB\xBF") text.remove_prefix(3);
   size_t start = 0;
   while (start <= text.size()) {
     size_t end = text.find_first_of("\r\n", start);
@@ -93,7 +180,7 @@ RobotsRules RobotsRules::Parse(std::string_view text, std::string_view product) 
       for (RobotsRules* rules : {forMe ? &mine : nullptr, forAnyone ? &anyone : nullptr}) {
         if (rules == nullptr) continue;
         if ((allow || disallow) && !value.empty()) {
-          rules->rules_.push_back({allow, std::string(value)});
+          rules->rules_.push_back(Compile(allow, value));
         } else if (delay) {
           char* parsed = nullptr;
           const std::string number(value);
@@ -110,18 +197,23 @@ RobotsRules RobotsRules::Parse(std::string_view text, std::string_view product) 
   return AllowAll();
 }
 
-bool RobotsRules::Allowed(std::string_view target) const {
-  if (target == "/robots.txt") return true;
+bool RobotsRules::Allowed(std::string_view rawTarget, const std::atomic<bool>* stop) const {
+  if (rawTarget == "/robots.txt") return true;
+  const std::string target = NormalForm(rawTarget, false);
   size_t best = 0;
   bool found = false, allowed = true;
-  for (const Rule& rule : rules_) {
-    if (!Matches(rule.pattern, target)) continue;
-    const size_t length = rule.pattern.size();
-    if (!found || length > best) {
-      best = length;
+  for (size_t i = 0; i < rules_.size(); ++i) {
+    const Rule& rule = rules_[i];
+    if (stop != nullptr && i % 256 == 255 && stop->load(std::memory_order_relaxed)) return false;
+    // Only a longer rule, or an Allow as long, can change the verdict.
+    if (found && (rule.length < best || (rule.length == best && (!rule.allow || allowed))))
+      continue;
+    if (!Matches(rule, target)) continue;
+    if (!found || rule.length > best) {
+      best = rule.length;
       allowed = rule.allow;
       found = true;
-    } else if (length == best && rule.allow) {
+    } else {
       allowed = true;  // Allow wins a tie
     }
   }
@@ -138,5 +230,11 @@ std::string RequestTarget(std::string_view address) {
     target = target.substr(0, hash);
   return std::string(target);
 }
+
+}  // namespace tramo::crawl
+
+namespace tramo::crawl {
+
+std::string RobotsNormalForm(std::string_view path) { return NormalForm(path, false); }
 
 }  // namespace tramo::crawl

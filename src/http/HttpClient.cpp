@@ -165,7 +165,7 @@ std::string EncodeRequestTarget(const std::string& text) {
   out.reserve(text.size());
   for (const char c : text) {
     const auto b = static_cast<unsigned char>(c);
-    if (IsControlOrSpace(b)) {
+    if (IsControlOrSpace(b) || b >= 0x80) {
       out += '%';
       out += kHex[b >> 4];
       out += kHex[b & 15];

@@ -137,7 +137,8 @@ std::string ResolveLocation(const std::string& location, bool secure, const std:
 std::optional<std::string_view> ResponseHeaderValue(std::string_view header,
                                                     std::string_view upperName);
 
-// `text` with every control byte, space and DEL written as "%XX".
+// `text` with every control byte, space, DEL and byte above 0x7F written as
+// "%XX": the request line carries ASCII only (RFC 9112 3.2).
 std::string EncodeRequestTarget(const std::string& text);
 
 }  // namespace tramo::http

@@ -76,6 +76,11 @@ struct Front {
       outcome = crawl::PageOutcomeName(found->second.outcome);
     return outcome;
   }
+  std::string Error(const std::string& address) {
+    std::lock_guard lock(view.mutex);
+    const auto found = view.reports.find(address);
+    return found == view.reports.end() ? "none" : found->second.error;
+  }
 };
 
 std::vector<SiteServer::Request> PagesOnly(std::vector<SiteServer::Request> requests) {
@@ -150,19 +155,22 @@ TEST(PoliteCrawl, RateLimitedPagesAreFetchedAgain) {
 }
 
 // robots.txt, fetched once before the server's first page: its rules leave
-// out what they disallow; 404 allows everything; 500 and silence allow
-// nothing this run. A disallowed page is not fetched and ends "robots".
+// out what they disallow; 404 allows everything; 500, silence and a close
+// without an answer allow nothing this run. A disallowed page is not
+// fetched and ends "robots", with the reason when robots.txt could not be read.
 TEST(PoliteCrawl, RobotsTxtDecidesWhichPagesAreFetched) {
   struct Case {
     const char* name;
     std::vector<Reply> robots;
     bool indexFetched;
+    std::string error;
   };
   const Case cases[] = {
-      {"rules", {{Ok("User-agent: *\nDisallow: /private/\n")}}, true},
-      {"404", {{"HTTP/1.0 404 Not Found\r\n\r\n"}}, true},
-      {"500", {{"HTTP/1.0 500 Oops\r\n\r\n"}}, false},
-      {"silent", {{""}}, false},
+      {"rules", {{Ok("User-agent: *\nDisallow: /private/\n")}}, true, ""},
+      {"404", {{"HTTP/1.0 404 Not Found\r\n\r\n"}}, true, ""},
+      {"500", {{"HTTP/1.0 500 Oops\r\n\r\n"}}, false, "robots.txt: server error"},
+      {"silent", {{""}}, false, "robots.txt: time-out"},
+      {"closed", {{"", milliseconds(0), true}}, false, "robots.txt: no answer"},
   };
   for (const Case& c : cases) {
     SiteServer site("127.0.0.1", {{"/robots.txt", c.robots},
@@ -180,6 +188,7 @@ TEST(PoliteCrawl, RobotsTxtDecidesWhichPagesAreFetched) {
     EXPECT_EQ(std::count(paths.begin(), paths.end(), "/robots.txt"), 1) << c.name;
     EXPECT_EQ(f.Outcome(site.base() + "/index.html"), c.indexFetched ? "fetched" : "robots")
         << c.name;
+    EXPECT_EQ(f.Error(site.base() + "/index.html"), c.error) << c.name;
     const bool privateAllowed = std::string(c.name) == "404";
     EXPECT_EQ(std::count(paths.begin(), paths.end(), "/private/p.html"), privateAllowed ? 1 : 0)
         << c.name;
@@ -204,6 +213,28 @@ TEST(PoliteCrawl, UserAgentOnlyWithRobots) {
       EXPECT_EQ(request.text.find("User-Agent:") != std::string::npos, robots) << request.text;
     }
   }
+}
+
+// Ctrl-C while robots.txt is fetched: not the server's answer. The page
+// waits in the waiting list, and no rules are kept for its server.
+TEST(PoliteCrawl, InterruptDuringRobotsTxtKeepsNoRules) {
+  SiteServer site("127.0.0.1",
+                  {{"/robots.txt", {{""}}}, {"/index.html", {{Ok("<img src=i.jpg>")}}}});
+  Front f;
+  f.hensu.Robots = 1;
+  f.ui.call([&] { f.session.Start(site.base() + "/index.html"); });
+  site.WaitRequests(1);
+  f.ui.call([&] { f.session.RequestStop(); });
+  f.session.CancelFetches();
+  f.session.WaitForRun();
+  EXPECT_EQ(f.Outcome(site.base() + "/index.html"), "cancelled");
+  f.ui.call([&] {
+    EXPECT_EQ(f.lists.AnaList.Lines(), std::vector<std::string>{site.base() + "/index.html"});
+  });
+  std::shared_ptr<const crawl::RobotsRules> rules;
+  f.session.Gate().Resume();
+  EXPECT_EQ(f.session.Gate().Robots(crawl::ServerOf(site.base() + "/index.html"), rules),
+            crawl::ServerGate::RobotsTurn::kFetchHere);
 }
 
 // Stop while a page waits a minute at its server's gate: the run ends at

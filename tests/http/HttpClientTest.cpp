@@ -417,6 +417,15 @@ TEST(HttpClient, LineBreaksInUrlCannotInjectHeaders) {
   EXPECT_EQ(request.find("\r\nX-Injected"), std::string::npos);
 }
 
+// The request line is ASCII: a UTF-8 or Shift_JIS path goes out as %XX.
+TEST(HttpClient, PathBytesAboveAsciiArePercentEncoded) {
+  ScriptedServer server({Reply("HTTP/1.0 200 OK\r\n\r\n")});
+  Recorded r;
+  r.http.Get(server.base() + "/\xe7\x94\xbb/\x83\x41.jpg?q=%41");
+  const std::string request = server.requests().at(0);
+  EXPECT_EQ(request.substr(0, request.find("\r\n")), "GET /%E7%94%BB/%83A.jpg?q=%41 HTTP/1.0");
+}
+
 TEST(HttpClient, PostSendsEncodedBody) {
   ScriptedServer server({Reply("HTTP/1.0 200 OK\r\n\r\n")});
   Recorded r;

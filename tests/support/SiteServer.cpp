@@ -110,7 +110,9 @@ void SiteServer::Answer(int fd) {
       reply = found->second[std::min(n, found->second.size() - 1)];
     }
   }
-  if (reply.bytes.empty()) {
+  if (reply.closeAtOnce) {
+    // nothing at all
+  } else if (reply.bytes.empty()) {
     Pause(std::chrono::hours(1));  // silent until stopped
   } else if (Pause(reply.delay)) {
     size_t sent = 0;

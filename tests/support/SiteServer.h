@@ -25,6 +25,7 @@ class SiteServer {
   struct Reply {
     std::string bytes;  // the whole response; empty: say nothing until stopped
     std::chrono::milliseconds delay{0};
+    bool closeAtOnce = false;  // close the connection without a byte
   };
   struct Request {
     std::string path;
