@@ -1,12 +1,18 @@
 // SPDX-License-Identifier: MIT
 #include "platform/AtomicFile.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <climits>
+#include <ctime>
+#include <fstream>
+
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <mutex>
 #include <set>
@@ -81,6 +87,53 @@ void SyncFolder(const std::string& folder) {
   ::close(fd);
 }
 
+// When this process began: temporary files older than that were left by
+// an earlier process that was killed while it saved.
+const std::time_t kProcessStart = std::time(nullptr);
+
+// The file-creation mask, read without changing it (umask() can only be
+// read by setting it, which would race with another thread creating a file).
+mode_t ProcessUmask() {
+  static const mode_t mask = [] {
+    std::ifstream status("/proc/self/status");
+    for (std::string line; std::getline(status, line);) {
+      if (line.rfind("Umask:", 0) == 0) return static_cast<mode_t>(std::strtoul(line.c_str() + 6, nullptr, 8));
+    }
+    const mode_t old = ::umask(022);  // no /proc: read once, at the first save
+    ::umask(old);
+    return old;
+  }();
+  return mask;
+}
+
+// The prefix of the temporary files of saves to `name` in its folder: the
+// target's own name, so strays can be told apart; a short one when the name
+// is too long to carry it.
+std::string TemporaryPrefix(const std::string& name) {
+  static constexpr size_t kSuffix = sizeof(".tramo-XXXXXX") - 1;
+  if (name.size() + 1 + kSuffix > NAME_MAX) return ".tramo-";
+  return "." + name + ".tramo-";
+}
+
+// Removes what earlier, killed saves to the same file left behind: files of
+// its temporary prefix and six more bytes, older than this process.
+void RemoveStrays(const std::string& folder, const std::string& prefix) {
+  if (prefix == ".tramo-") return;  // shared by every long name: not ours to judge
+  DIR* dir = ::opendir(folder.c_str());
+  if (dir == nullptr) return;
+  while (const dirent* entry = ::readdir(dir)) {
+    const std::string name = entry->d_name;
+    if (name.size() != prefix.size() + 6 || name.compare(0, prefix.size(), prefix) != 0) continue;
+    const std::string path = folder + "/" + name;
+    struct stat info {};
+    if (::lstat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) continue;
+    if (info.st_mtime >= kProcessStart) continue;
+    std::lock_guard lock(PendingMutex());
+    if (Pending().count(path) == 0) ::unlink(path.c_str());
+  }
+  ::closedir(dir);
+}
+
 }  // namespace
 
 std::string WriteFileAtomically(const std::string& requested, const std::string& bytes) {
@@ -97,8 +150,8 @@ std::string WriteFileAtomically(const std::string& requested, const std::string&
   const std::string folder = slash == std::string::npos ? "."
                              : slash == 0               ? "/"
                                                         : path.substr(0, slash);
-  // A short name of its own, so a target at the longest file name still works.
-  std::string temporary = folder + "/.tramo-XXXXXX";
+  const std::string prefix = TemporaryPrefix(slash == std::string::npos ? path : path.substr(slash + 1));
+  std::string temporary = folder + "/" + prefix + "XXXXXX";
   int fd = -1;
   {
     // Made and recorded in one step, so a program ending at once finds it.
@@ -115,11 +168,7 @@ std::string WriteFileAtomically(const std::string& requested, const std::string&
   });
 
   mode_t mode = existing.st_mode & 07777;
-  if (!exists) {
-    const mode_t mask = ::umask(0);
-    ::umask(mask);
-    mode = 0666 & ~mask;
-  }
+  if (!exists) mode = 0666 & ~ProcessUmask();
   error = WriteAll(fd, bytes);
   if (error == 0 && ::fchmod(fd, mode) != 0) error = errno;
   if (error == 0 && ::fsync(fd) != 0) error = errno;
@@ -137,6 +186,7 @@ std::string WriteFileAtomically(const std::string& requested, const std::string&
   }
   if (error != 0) return ErrorText(error);
   SyncFolder(folder);
+  RemoveStrays(folder, prefix);
   return {};
 }
 

@@ -7,7 +7,11 @@
 // save never leaves half a file and the old one stays. The file stays what
 // it was: a symbolic link is followed and its target replaced, an existing
 // file keeps its permission bits, and a device or FIFO (/dev/null, a pipe)
-// is written directly, since renaming over it would replace it. Any thread.
+// is written directly, since renaming over it would replace it. A new file
+// takes mode 0666 less the process's umask, read without changing it. The
+// temporary file is named after the target (".NAME.tramo-XXXXXX"), and a
+// save removes such files older than the process: what a kill during an
+// earlier save left behind. Any thread.
 
 #include <string>
 

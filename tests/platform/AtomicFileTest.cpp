@@ -31,6 +31,40 @@ TEST(AtomicFile, ReplacesWholeAndLeavesNoTemporary) {
   EXPECT_EQ(dir.Names(), "list.txt");
 }
 
+// New files take the process's umask, also when two threads save at once
+// (a save must never set the mask to read it).
+TEST(AtomicFile, NewFilesTakeTheUmaskUnderConcurrentSaves) {
+  testing::TempDir dir;
+  const mode_t old = ::umask(027);
+  std::thread other([&] {
+    for (int i = 0; i < 300; ++i) WriteFileAtomically(dir.path() + "/b" + std::to_string(i), "b");
+  });
+  for (int i = 0; i < 300; ++i) WriteFileAtomically(dir.path() + "/a" + std::to_string(i), "a");
+  other.join();
+  EXPECT_EQ(::umask(old), 027);
+  for (int i = 0; i < 300; ++i) {
+    for (const char* name : {"/a", "/b"}) {
+      ASSERT_EQ(ModeOf(dir.path() + name + std::to_string(i)) & 0777, 0640u) << name << i;
+    }
+  }
+}
+
+// A save removes what killed saves of the same file left behind, and only that.
+TEST(AtomicFile, RemovesStrayTemporaryFilesOfTheSameFile) {
+  testing::TempDir dir;
+  const std::string past = ".crawl.session.tramo-AbC123";
+  for (const std::string& name : {past, std::string(".crawl.session.tramo-Now456"),
+                                 std::string(".other.tramo-Old789"), std::string(".tramo-Old000")})
+    dir.Write(name, "stray");
+  const timespec old[2] = {{1000000000, 0}, {1000000000, 0}};
+  for (const std::string& name : {past, std::string(".other.tramo-Old789"),
+                                 std::string(".tramo-Old000")})
+    ASSERT_EQ(::utimensat(AT_FDCWD, (dir.path() + "/" + name).c_str(), old, 0), 0);
+  ASSERT_EQ(WriteFileAtomically(dir.path() + "/crawl.session", "saved"), "");
+  EXPECT_EQ(dir.Names(),
+            ".crawl.session.tramo-Now456 .other.tramo-Old789 .tramo-Old000 crawl.session");
+}
+
 TEST(AtomicFile, KeepsModeOfExistingFile) {
   testing::TempDir dir;
   dir.Write("f", "x");
