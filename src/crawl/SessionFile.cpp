@@ -266,7 +266,10 @@ std::string WriteSessionFile(const std::string& path, const SessionState& state)
 
 std::string ReadSessionFile(const std::string& path, SessionState& state) {
   std::string bytes;
-  if (std::string error = platform::ReadFileBytes(path, kMaxSessionBytes, bytes); !error.empty())
+  // Only a regular file: a device such as /dev/zero is refused before a byte is read.
+  if (std::string error = platform::ReadRegularFile(
+          path, kMaxSessionBytes, std::chrono::steady_clock::time_point::max(), bytes);
+      !error.empty())
     return error;
   return ParseSession(bytes, state);
 }
@@ -349,8 +352,8 @@ void RestoreSession(CrawlContext& ctx, const SessionState& s) {
   lists.Scope.BeginRun(s.start);
   lists.Scope.Restore(s.fetched);
   lists.Referrers.Clear();
-  for (const auto& r : s.referrers)
-    lists.Referrers.Record(r.address, r.page, r.level, lists.ListBox3, h.ListLimit);
+  for (const auto& r : s.referrers) lists.Referrers.Insert(r.address, r.page, r.level);
+  lists.Referrers.Prune(lists.ListBox3);
   if (ctx.gate != nullptr) {
     ctx.gate->Clear();
     ctx.gate->Restore(s.holds);

@@ -132,5 +132,18 @@ TEST(ReferrerTable, FirstPageStaysAndTheTableStaysBounded) {
   EXPECT_EQ(referrers.Find("http://h/nowhere.jpg"), nullptr);
 }
 
+// A table past its bound whose every entry is still listed (a restored
+// crawl over the limit) sweeps each time it has doubled, not on every entry.
+TEST(ReferrerTable, SweepsAmortisedPastTheBound) {
+  SharedList analysis;
+  std::vector<std::string> lines;
+  for (int i = 0; i < 10000; ++i) lines.push_back("http://h/" + std::to_string(100000 + i) + ".jpg");
+  analysis.AssignSorted(lines);
+  ReferrerTable referrers;
+  for (const std::string& line : lines) referrers.Record(line, "http://h/p.html", 1, analysis, 10);
+  EXPECT_EQ(referrers.Size(), lines.size());
+  EXPECT_LE(referrers.Sweeps(), 12u);
+}
+
 }  // namespace
 }  // namespace tramo::crawl

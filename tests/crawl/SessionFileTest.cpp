@@ -83,5 +83,13 @@ TEST(SessionFile, DamagedFilesAreRefused) {
   EXPECT_EQ(Crc32("123456789"), 0xCBF43926u);  // the check value of CRC-32
 }
 
+// A device that never ends is refused before anything is read from it.
+TEST(SessionFile, OnlyARegularFileIsRead) {
+  SessionState state;
+  EXPECT_EQ(ReadSessionFile("/dev/zero", state), "not a regular file");
+  testing::TempDir dir;
+  EXPECT_EQ(ReadSessionFile(dir.path(), state), "not a regular file");
+}
+
 }  // namespace
 }  // namespace tramo::crawl
