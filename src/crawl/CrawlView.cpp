@@ -29,6 +29,8 @@ const char* PageOutcomeName(PageOutcome outcome) {
       return "robots";
     case PageOutcome::kRateLimited:
       return "rate-limited";
+    case PageOutcome::kShort:
+      return "short";
   }
   return "failed";
 }

@@ -27,10 +27,12 @@ enum class PageOutcome {
   kCertificate,    // an https server's certificate was refused (untrusted, expired, other name)
   kRobots,         // the server's robots.txt disallows it (politeness option)
   kRateLimited,    // 429 or 503 after every retry (politeness option)
+  kShort,          // the body ended before its announced Content-Length; not analysed
 };
-inline constexpr size_t kPageOutcomes = 12;
+inline constexpr size_t kPageOutcomes = 13;
 // "fetched", "http-error", "refused", "host-not-found", "time-out", "too-large",
-// "analysis-error", "cancelled", "failed", "certificate", "robots", "rate-limited".
+// "analysis-error", "cancelled", "failed", "certificate", "robots", "rate-limited",
+// "short".
 const char* PageOutcomeName(PageOutcome outcome);
 
 struct PageReport {

@@ -282,6 +282,7 @@ PageOutcome OutcomeOfFailure(const http::THttpClient& Http, const std::string& e
   if (Http.CancelRequested.load()) return PageOutcome::kCancelled;
   if (error == "Null Remote Address") return PageOutcome::kHostNotFound;
   if (error == "Connection Failed") return PageOutcome::kRefused;
+  if (error == http::kBodyCutShort) return PageOutcome::kShort;
   if (error.rfind("Certificate ", 0) == 0) return PageOutcome::kCertificate;
   if (error == "Socket capture aborted" && Http.Body.size() >= http::TSockClient::kMaxCapture) {
     return PageOutcome::kTooLarge;

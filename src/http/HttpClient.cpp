@@ -159,6 +159,18 @@ std::optional<std::string_view> ResponseHeaderValue(std::string_view header,
   return std::nullopt;
 }
 
+int64_t AnnouncedContentLength(std::string_view value) {
+  while (!value.empty() && (value.front() == ' ' || value.front() == '\t')) value.remove_prefix(1);
+  while (!value.empty() && (value.back() == ' ' || value.back() == '\t')) value.remove_suffix(1);
+  if (value.empty() || value.size() > 18) return -1;
+  int64_t length = 0;
+  for (const char c : value) {
+    if (c < '0' || c > '9') return -1;
+    length = length * 10 + (c - '0');
+  }
+  return length;
+}
+
 std::string EncodeRequestTarget(const std::string& text) {
   static constexpr char kHex[] = "0123456789ABCDEF";
   std::string out;
@@ -372,6 +384,7 @@ void THttpClient::SendRequest() {
 
 void THttpClient::ReadResponseHeader() {
   ExpectedBytes = 0;
+  AnnouncedLength = -1;
   ReceivedCookie.clear();
   locationInResponse_ = false;
   std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(nullptr, &std::fclose);
@@ -417,6 +430,7 @@ void THttpClient::ReadResponseHeader() {
         value = std::min<int64_t>(value * 10 + (line[i] - '0'), INT32_MAX);
       }
       ExpectedBytes = static_cast<int32_t>(value);
+      AnnouncedLength = AnnouncedContentLength(WithoutLineEnd(line).substr(name.size()));
     }
     store(line);
   } while (!(line.empty() || line == "\n" || line == "\r\n"));
@@ -442,6 +456,16 @@ void THttpClient::DoRequest() {
         CaptureString(Body, BodyLimit);
       }
       const int code = ReplyCode;
+      // A body that stops short of its announced length (a close without
+      // close_notify, a dropped connection) is not the page: the server's
+      // words are not all there. Without a length, the close ends the body.
+      const bool bodyExpected = CurrentCommand != CmdType::cmdHead && !InputFileMode &&
+                                code >= 200 && code != 204 && code != 304;
+      if (bodyExpected && AnnouncedLength >= 0 &&
+          static_cast<int64_t>(Body.size()) < AnnouncedLength &&
+          (BodyLimit < 0 || Body.size() < static_cast<size_t>(BodyLimit))) {
+        throw ESockError(kBodyCutShort);
+      }
       // 300 to 303, 307 and 308 are followed when they name a location; without
       // one the answer is final rather than sent to an earlier Location.
       follow = ((code >= 300 && code <= 303) || code == 307 || code == 308) && locationInResponse_;

@@ -91,6 +91,9 @@ class THttpClient : public TSockClient {
   bool AllowHttps = false;
   // The most body bytes read (-1: all, up to the 64 MiB cap); the rest is left unread.
   int32_t BodyLimit = -1;
+  // The last response's Content-Length when it gave a valid one, else -1.
+  // A body that ends before it raises kBodyCutShort: it is not a whole page.
+  int64_t AnnouncedLength = -1;
   std::string RequestData;
   std::string RequestArgument;
   std::string URL;
@@ -136,6 +139,9 @@ std::string ResolveLocation(const std::string& location, bool secure, const std:
 // blanks around it; empty when there is no such line.
 std::optional<std::string_view> ResponseHeaderValue(std::string_view header,
                                                     std::string_view upperName);
+
+// A Content-Length value: decimal digits with blanks around them, else -1.
+int64_t AnnouncedContentLength(std::string_view value);
 
 // `text` with every control byte, space, DEL and byte above 0x7F written as
 // "%XX": the request line carries ASCII only (RFC 9112 3.2).

@@ -24,6 +24,8 @@ class EAbortError : public ESockError {
 // Texts of the lookup errors that Connect passes on rather than swallowing.
 inline constexpr const char* kHostLookupTimedOut = "Host Lookup Timed Out";
 inline constexpr const char* kHostLookupCanceled = "Host Lookup Canceled";
+// A body that ended before the Content-Length its header announced.
+inline constexpr const char* kBodyCutShort = "Body cut short";
 
 // The WinSock code for an errno value (10035 for EAGAIN, 10061 for ECONNREFUSED...).
 uint16_t WinsockCode(int error);

@@ -744,6 +744,28 @@ TEST(CrawlSession, TlsStallsEndAsTimeOutNotCancelled) {
   });
 }
 
+// A page whose body stops short of its Content-Length ends "short", and
+// none of the links in the part that came are filed.
+TEST(CrawlSession, PageCutShortOfItsLengthIsNotAnalysed) {
+  using namespace http::testing;
+  class ReportingView : public CountingView {
+   public:
+    void PageFinished(const crawl::PageReport& report) override { reports.push_back(report); }
+    std::vector<crawl::PageReport> reports;
+  };
+  ScriptedServer server(
+      {Reply("HTTP/1.0 200 OK\r\nContent-Length: 5000\r\n\r\n<img src=x.jpg><a href=b.html>")});
+  Front<ReportingView> f;
+  f.ui.call([&] { f.session.Start(server.base() + "/index.html"); });
+  f.session.WaitForRun();
+  f.ui.call([&] {
+    ASSERT_EQ(f.view.reports.size(), 1u);
+    EXPECT_STREQ(crawl::PageOutcomeName(f.view.reports[0].outcome), "short");
+    EXPECT_EQ(f.lists.ListBox3.Count(), 0);
+    EXPECT_EQ(f.lists.AnaList.Count(), 0);
+  });
+}
+
 // An error inside the page analysis must not hold the run: the worker goes idle.
 TEST(CrawlSession, AnalysisErrorLetsTheRunEnd) {
   using namespace http::testing;

@@ -247,6 +247,50 @@ TEST(HttpClient, CloseWithoutReplyIsSuccessWithNothing) {
   EXPECT_EQ(std::count(r.events.begin(), r.events.end(), "Success"), 1);
 }
 
+// Whether a body that ends at the close is whole, by what the header announced.
+TEST(HttpClient, BodyShortOfItsAnnouncedLengthFails) {
+  struct Case {
+    const char* name;
+    std::string response;
+    bool head;
+    int32_t limit;
+    bool whole;
+  };
+  const Case cases[] = {
+      {"Short", "HTTP/1.0 200 OK\r\nContent-Length: 100\r\n\r\n" + std::string(50, 'x'), false,
+       -1, false},
+      {"Exact", "HTTP/1.0 200 OK\r\nContent-Length: 50\r\n\r\n" + std::string(50, 'x'), false,
+       -1, true},
+      {"Longer", "HTTP/1.0 200 OK\r\nContent-Length: 5\r\n\r\n" + std::string(50, 'x'), false,
+       -1, true},
+      {"NoLength", "HTTP/1.0 200 OK\r\n\r\n" + std::string(50, 'x'), false, -1, true},
+      {"ZeroLength", "HTTP/1.0 200 OK\r\nContent-Length: 0\r\n\r\n", false, -1, true},
+      {"BadLength", "HTTP/1.0 200 OK\r\nContent-Length: 1x0\r\n\r\nabc", false, -1, true},
+      {"ErrorPageShort", "HTTP/1.0 404 No\r\nContent-Length: 100\r\n\r\nabc", false, -1,
+       false},
+      {"Head", "HTTP/1.0 200 OK\r\nContent-Length: 100\r\n\r\n", true, -1, true},
+      {"NotModified", "HTTP/1.0 304 Same\r\nContent-Length: 100\r\n\r\n", false, -1, true},
+      {"ReadToItsLimit", "HTTP/1.0 200 OK\r\nContent-Length: 100\r\n\r\n" + std::string(60, 'x'),
+       false, 10, true},
+  };
+  for (const Case& c : cases) {
+    ScriptedServer server({Reply(c.response)});
+    Recorded r;
+    r.http.BodyLimit = c.limit;
+    std::string error;
+    try {
+      if (c.head) {
+        r.http.Head(server.base() + "/");
+      } else {
+        r.http.Get(server.base() + "/");
+      }
+    } catch (const std::exception& e) {
+      error = e.what();
+    }
+    EXPECT_EQ(error, c.whole ? "" : kBodyCutShort) << c.name;
+  }
+}
+
 TEST(HttpClient, NoContentLengthKeepsExpectedBytesZero) {
   ScriptedServer server({Reply("HTTP/1.0 200 OK\r\n\r\n" + std::string(200000, 'x'))});
   Recorded r;

@@ -247,6 +247,31 @@ TEST(Tls, HowTheServerEndsTheConnection) {
   }
 }
 
+// A body that ends before its Content-Length is not the page, however the
+// server ends the connection; one that reaches it is.
+TEST(Tls, BodyCutShortOfItsLengthFails) {
+  using End = tramo::testing::TlsServer::End;
+  tramo::testing::TestCertificates certificates;
+  const std::string part(256 << 10, 'x');
+  for (const End end : {End::kCloseNotify, End::kCloseWithoutNotify}) {
+    tramo::testing::TlsServer server(
+        certificates.certificateFile(), certificates.keyFile(),
+        {"HTTP/1.0 200 OK\r\nContent-Length: 1048576\r\n\r\n" + part,
+         "HTTP/1.0 200 OK\r\nContent-Length: 8\r\n\r\nthe body"},
+        end);
+    THttpClient http;
+    AllowHttps(http, certificates.caFile());
+    try {
+      http.Get(server.base() + "/");
+      ADD_FAILURE() << "a quarter of the body passed as the page";
+    } catch (const std::exception& e) {
+      EXPECT_STREQ(e.what(), http::kBodyCutShort);
+    }
+    http.Get(server.base() + "/");
+    EXPECT_EQ(http.Body, "the body");
+  }
+}
+
 // Whatever a peer sends in place of a handshake ends the connection with an
 // error, within the time-out.
 TEST(Tls, HostileHandshakesFail) {
