@@ -179,7 +179,9 @@ void ThttpDown::FetchPage() {
       // Only shown: the worker goes on to the analysis without waiting for it.
       ctx_.ui.post(
           [&view = ctx_.view, row = StatusLabel] { view.SetWorkerStatus(row, kStatusAnalysing); });
-      router_.SetPage(PageUrl, ctx_.hensu.LevelCount + 1);
+      // The referring page is the page as finally fetched: what a browser sends as Referer.
+      router_.SetPage(storedPage_ != nullptr || Http.URL.empty() ? PageUrl : Http.URL,
+                      ctx_.hensu.LevelCount + 1);
       scanner_.AnalysePage(PageUrl, PageText);
       // The last run of links is filed in the step that takes the next page.
       if (!TakeNextPage) router_.Flush();

@@ -6,6 +6,7 @@
 
 #include "crawl/Hensu.h"
 #include "crawl/HttpDown.h"
+#include "crawl/ListExport.h"
 #include "crawl/ServerGate.h"
 #include "http/HttpClient.h"
 #include "platform/AsciiCase.h"
@@ -14,6 +15,7 @@ namespace tramo::crawl {
 
 bool CheckResult::Ok() const {
   if (!done || !failure.empty() || status < 200 || status > 299) return false;
+  if (status == 204 || size == 0) return false;  // nothing to download
   std::string_view media = type;
   media = media.substr(0, media.find(';'));
   while (!media.empty() && media.back() == ' ') media.remove_suffix(1);
@@ -91,6 +93,11 @@ CheckResult LinkCheck::CheckOne(http::THttpClient& client, const CheckItem& item
   PrepareClient(hensu, client);
   client.HeaderInfo.Referer = item.referer;
   CheckResult result;
+  if (!IsWebAddress(item.address)) {
+    result.failure = kNotAnAddress;
+    result.done = true;
+    return result;
+  }
   for (;;) {
     if (gated && !ctx_.gate->Enter(server, polite)) return result;  // cancelled: not done
     result = CheckResult{};
@@ -102,12 +109,12 @@ CheckResult LinkCheck::CheckOne(http::THttpClient& client, const CheckItem& item
       result.type = http::ResponseHeaderValue(client.Header, "CONTENT-TYPE:").value_or("");
       const std::string_view length =
           http::ResponseHeaderValue(client.Header, "CONTENT-LENGTH:").value_or("");
-      if (!length.empty() && length.size() <= 18 &&
-          length.find_first_not_of("0123456789") == std::string_view::npos) {
-        result.size = std::stoll(std::string(length));
-      }
+      result.size = http::AnnouncedContentLength(length);
+      if (result.status < 100) result.failure = client.Header.empty() ? kNoAnswer : kBadAnswer;
     } catch (const std::exception& e) {
-      result.failure = PageOutcomeName(OutcomeOfFailure(client, e.what()));
+      // A redirection to ftp:, file: or any scheme the client does not speak.
+      result.failure = IsWebAddress(client.URL) ? PageOutcomeName(OutcomeOfFailure(client, e.what()))
+                                                : kOtherScheme;
     }
     client.BodyLimit = -1;
     client.Body.clear();
@@ -138,6 +145,8 @@ std::string CheckSummary(const std::vector<CheckResult>& results) {
     ++broken;
     if (!result.failure.empty()) {
       ++kinds[result.failure];
+    } else if (result.status == 204 || result.size == 0) {
+      ++kinds["empty"];
     } else if (result.status >= 200 && result.status <= 299) {
       ++kinds["html"];
     } else {

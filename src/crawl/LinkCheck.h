@@ -27,6 +27,12 @@ class THttpClient;
 
 namespace tramo::crawl {
 
+// The check's own failure words, beside the crawl's outcome words.
+inline constexpr const char* kNotAnAddress = "not an address";  // no request was made
+inline constexpr const char* kOtherScheme = "other scheme";     // redirected to ftp:, file:, ...
+inline constexpr const char* kBadAnswer = "bad answer";         // no valid status line
+inline constexpr const char* kNoAnswer = "no answer";           // closed without a byte
+
 struct CheckItem {
   std::string address;
   std::string referer;  // empty when none was recorded
@@ -41,7 +47,8 @@ struct CheckResult {
   std::string finalAddress;  // after redirections
   bool done = false;         // false: not checked (cancelled before its turn)
 
-  // Ready to download: a 2xx answer whose type is not an HTML page.
+  // Ready to download: a 2xx answer with something to download (not 204,
+  // not Content-Length: 0) whose type is not an HTML page.
   bool Ok() const;
   // The status as a word: the number, or the failure's outcome word.
   std::string StatusText() const;

@@ -64,18 +64,24 @@ std::string CurlQuoted(const std::string& text) {
 
 }  // namespace
 
+bool IsWebAddress(std::string_view address) {
+  const size_t scheme = SchemeLength(address);
+  if (scheme == 0) return false;
+  const size_t authorityEnd = std::min(address.find_first_of("/?#", scheme), address.size());
+  std::string_view host = address.substr(scheme, authorityEnd - scheme);
+  if (const size_t at = host.rfind('@'); at != std::string_view::npos) host.remove_prefix(at + 1);
+  return !host.empty() && host.front() != ':';
+}
+
 std::string ExportAddress(const std::string& line) {
   size_t first = 0;
   size_t last = line.size();
   while (first < last && IsBlank(line[first])) ++first;
   while (last > first && IsBlank(line[last - 1])) --last;
   const std::string_view address(line.data() + first, last - first);
-  const size_t scheme = SchemeLength(address);
-  if (scheme == 0) return "";
-  const size_t authorityEnd = std::min(address.find_first_of("/?#", scheme), address.size());
-  std::string_view host = address.substr(scheme, authorityEnd - scheme);
-  if (const size_t at = host.rfind('@'); at != std::string_view::npos) host.remove_prefix(at + 1);
-  if (host.empty() || host.front() == ':') return "";
+  if (!IsWebAddress(address)) return "";
+  const size_t authorityEnd =
+      std::min(address.find_first_of("/?#", SchemeLength(address)), address.size());
   static constexpr char kHex[] = "0123456789ABCDEF";
   std::string out;
   out.reserve(address.size());

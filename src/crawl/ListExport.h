@@ -16,6 +16,7 @@
 // is left out and counted.
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace tramo::crawl {
@@ -33,6 +34,9 @@ enum class ExportFormat {
 
 // The longest address written: curl refuses a config line of about 100 KB.
 inline constexpr size_t kMaxExportAddress = 64 * 1024;
+
+// Whether `text` is an http or https address (letter case ignored) with a host.
+bool IsWebAddress(std::string_view text);
 
 // `line` as an export writes it, or "" when it is left out.
 std::string ExportAddress(const std::string& line);

@@ -9,6 +9,7 @@
 
 #include "e2e/CliRun.h"
 #include "support/ExternalServer.h"
+#include "support/SiteServer.h"
 #include "support/TempDir.h"
 
 namespace tramo::e2e {
@@ -100,6 +101,22 @@ TEST(ExportDownload, Aria2ReadsNoOptionFromAListLine) {
   EXPECT_EQ(scratch.Names(), "dl");
   EXPECT_EQ(ReadFile(scratch.path() + "/dl/a.jpg"), "image a");
   EXPECT_EQ(ReadFile(scratch.path() + "/dl/b.jpg"), "image b");
+}
+
+// The referring page is the page as finally fetched, after its
+// redirections: what a browser would send as Referer.
+TEST(ExportDownload, ReferringPageIsThePageAsFetched) {
+  testing::SiteServer site(
+      "127.0.0.1",
+      {{"/start.html", {{"HTTP/1.0 302 Found\r\nLocation: /gallery/index.html\r\n\r\n"}}},
+       {"/gallery/index.html", {{testing::Ok("<img src=/a.jpg>")}}}});
+  TempDir out;
+  const ProgramResult crawl =
+      Cli({"-q", "-l", "1", "--tsv", out.path() + "/list.tsv", site.base() + "/start.html"});
+  ASSERT_EQ(crawl.exitCode, 0) << crawl.err;
+  EXPECT_EQ(ReadFile(out.path() + "/list.tsv"), "address\treferer\tlevel\n" + site.base() +
+                                                    "/a.jpg\t" + site.base() +
+                                                    "/gallery/index.html\t1\n");
 }
 
 }  // namespace

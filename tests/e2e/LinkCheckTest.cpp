@@ -62,7 +62,13 @@ TEST(LinkCheck, EachKindOfAnswer) {
                     {{Head("405 Method Not Allowed")},
                      {Head("200 OK", "Content-Type: image/png\r\nContent-Length: 9\r\n") +
                       "the body, never read"}}},
-                   {"/silent.jpg", {{""}}}});
+                   {"/silent.jpg", {{""}}},
+                   {"/none.jpg", {{Head("204 No Content")}}},
+                   {"/empty.jpg", {{Head("200 OK", "Content-Type: image/jpeg\r\nContent-Length: 0\r\n")}}},
+                   {"/ftp.jpg", {{Head("302 Found", "Location: ftp://127.0.0.1/x.jpg\r\n")}}},
+                   {"/file.jpg", {{Head("301 Moved", "Location: file:///etc/passwd\r\n")}}},
+                   {"/garbage.jpg", {{"SSH-2.0-OpenSSH\r\n\r\n"}}},
+                   {"/closed.jpg", {{"", std::chrono::milliseconds(0), true}}}});
   testing::TempDir root;
   root.Write("img/guarded.jpg", "guarded");
   testing::Nginx nginx(root.path(),
@@ -96,6 +102,15 @@ TEST(LinkCheck, EachKindOfAnswer) {
       {b + "/silent.jpg", "time-out", "", -1, b + "/silent.jpg", false},
       {"http://nowhere.invalid/x.jpg", "host-not-found", "", -1, "http://nowhere.invalid/x.jpg",
        false},
+      // Nothing to download.
+      {b + "/none.jpg", "204", "", -1, b + "/none.jpg", false},
+      {b + "/empty.jpg", "200", "image/jpeg", 0, b + "/empty.jpg", false},
+      {b + "/ftp.jpg", "other scheme", "", -1, "ftp://127.0.0.1/x.jpg", false},
+      {b + "/file.jpg", "other scheme", "", -1, "file:///etc/passwd", false},
+      {b + "/garbage.jpg", "bad answer", "", -1, b + "/garbage.jpg", false},
+      {b + "/closed.jpg", "no answer", "", -1, b + "/closed.jpg", false},
+      {"  dir=/tmp/x", "not an address", "", -1, "", false},
+      {"mailto:a@b", "not an address", "", -1, "", false},
       {guarded, "200", "", 7, guarded, true},
   };
   std::vector<std::string> addresses;
