@@ -148,8 +148,9 @@ Attribute AttributeOf(std::string_view name) {
 }
 
 constexpr std::string_view kPageImageProperties[] = {
-    "og:image",     "og:image:url", "og:image:secure_url", "og:video",
-    "og:video:url", "og:audio",     "twitter:image",       "twitter:image:src"};
+    "og:image",          "og:image:url",        "og:image:secure_url", "og:video",
+    "og:video:url",      "og:video:secure_url", "og:audio",            "og:audio:url",
+    "og:audio:secure_url", "twitter:image",     "twitter:image:src"};
 
 bool IsPageImageProperty(std::string_view value) {
   for (const std::string_view property : kPageImageProperties) {
@@ -248,16 +249,24 @@ class Pass {
       if (p == std::string_view::npos) return page_.size();
       if (platform::EqualsIgnoringAsciiCase(page_.substr(p, closer.size()), closer)) {
         const char after = At(p + closer.size());
-        if (p + closer.size() >= page_.size() || IsSpace(after) || after == '/' || after == '>')
-          return p;
+        // At the very end nothing follows the closer: the raw text has not ended.
+        if (IsSpace(after) || after == '/' || after == '>') return p;
       }
       p += 2;
     }
   }
 
   // Reads a tag from its name at pos_ to its ">"; true when it closed.
-  // A start tag's values are taken once it has closed.
+  // A start tag's values are taken once it has closed; a tag still open at
+  // the end of the page is dropped with its values, and nothing after its
+  // name is read again as markup.
   bool Tag(bool start) {
+    if (ReadTag(start)) return true;
+    pos_ = page_.size();
+    return false;
+  }
+
+  bool ReadTag(bool start) {
     const size_t nameStart = pos_;
     while (pos_ < page_.size() && !IsSpace(page_[pos_]) && page_[pos_] != '/' && page_[pos_] != '>')
       ++pos_;
@@ -383,7 +392,23 @@ void SrcsetAddresses(std::string_view value, const std::function<void(std::strin
 }
 
 void CssUrls(std::string_view css, const std::function<void(std::string_view)>& take) {
-  for (size_t p = 0; (p = css.find('(', p)) != std::string_view::npos; ++p) {
+  for (size_t p = 0; (p = css.find_first_of("(/\"'", p)) != std::string_view::npos; ++p) {
+    if (css[p] == '/') {
+      // A comment: nothing in it is loaded.
+      if (p + 1 < css.size() && css[p + 1] == '*') {
+        const size_t close = css.find("*/", p + 2);
+        if (close == std::string_view::npos) return;
+        p = close + 1;
+      }
+      continue;
+    }
+    if (css[p] != '(') {
+      // A string outside url(): a "/*" in it opens no comment.
+      const size_t close = css.find(css[p], p + 1);
+      if (close == std::string_view::npos) return;
+      p = close;
+      continue;
+    }
     if (p < 3 || !platform::EqualsIgnoringAsciiCase(css.substr(p - 3, 3), "url")) continue;
     size_t start = p + 1;
     while (start < css.size() && IsSpace(css[start])) ++start;

@@ -97,7 +97,14 @@ const Case kCases[] = {
      "<style>/* url(c.png) */ .a{background:url(\"s p.png\")} x{y:url(last.png</style>"
      "<img data-src=after.jpg>",
      {},
-     {kP + "c.png", kP + "s p.png", kP + "last.png", kP + "after.jpg"}},
+     {kP + "s p.png", kP + "last.png", kP + "after.jpg"}},
+    {"CssCommentsAndStrings",
+     "<div style='a:url(a.png) /* b:url(no.png) */ c:url(c.png) /*x*/'>"
+     "<style>x{content:\"/*\"} y{b:url(d.png)} /* unclosed url(no2.png)</style>",
+     {},
+     {kP + "a.png", kP + "c.png", kP + "d.png"}},
+    // Nothing follows "</style": it is still the style's text.
+    {"StyleCloserAtTheVeryEnd", "<style>a{b:url(x.png</style", {}, {kP + "x.png</style"}},
     {"ScriptTextIsNotTags",
      "<script>var s = '<img data-src=no.jpg>';</script><img data-src=yes.jpg>",
      {},
@@ -130,6 +137,13 @@ const Case kCases[] = {
      {},
      {kP + "first.jpg"}},
     {"UnclosedTagDropped", "<img data-src=a.jpg><img data-src=\"b.jpg\"", {}, {kP + "a.jpg"}},
+    {"UnclosedQuoteNotReadAgain",
+     "<img data-src=a.jpg><img alt=\"<img data-src=no.jpg>", {}, {kP + "a.jpg"}},
+    {"PageMediaKin",
+     "<meta property=og:audio:url content=a.mp3><meta property=og:video:secure_url "
+     "content=/v.mp4><meta property=og:audio:secure_url content=s.mp3>",
+     {},
+     {kP + "a.mp3", "http://h/v.mp4", kP + "s.mp3"}},
     {"QuotedGreaterThan", "<img alt=\"a > b\" data-src='q.jpg'>", {}, {kP + "q.jpg"}},
     {"BothPassesFindOneAddress",
      "<img src=a.jpg data-src=a.jpg>",
