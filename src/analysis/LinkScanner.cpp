@@ -165,6 +165,8 @@ void LinkScanner::AnalysePage(std::string_view pageUrl, std::string_view pageTex
           router_.RouteLink(*address);
       },
       cancel_);
+  // The second pass stops at a cancel without a word: count its end as cut short.
+  if (cancel_ != nullptr && cancel_->load(std::memory_order_relaxed)) cancelled_ = true;
 }
 
 void LinkScanner::ScanSpecified(std::string_view pageUrl, std::string_view pageText) {

@@ -41,6 +41,8 @@ class LinkScanner {
   // routes no further link (closing the program while a huge page is
   // analysed). Read from this thread; set from any. Null: never.
   void SetCancelFlag(const std::atomic<bool>* cancel) { cancel_ = cancel; }
+  // Whether the last AnalysePage ended early because the cancel flag was set.
+  bool CutShort() const { return cancelled_; }
   // Which schemes name pages (https only with HTTPS pages on); set before AnalysePage.
   void SetSchemes(Schemes schemes) { schemes_ = schemes; }
   // With it on, AnalysePage adds a second pass for srcset, lazy-loading

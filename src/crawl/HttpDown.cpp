@@ -184,6 +184,13 @@ void ThttpDown::FetchPage() {
                       ctx_.hensu.LevelCount + 1);
       scanner_.AnalysePage(PageUrl, PageText);
       // The last run of links is filed in the step that takes the next page.
+      // A page whose analysis a cancel cut short keeps what it filed (the
+      // lists take each address once) and waits again like a page cut
+      // short in its fetch: a saved crawl analyses it whole.
+      if (scanner_.CutShort()) {
+        report.outcome = PageOutcome::kCancelled;
+        report.error = "analysis cut short";
+      }
       if (!TakeNextPage) router_.Flush();
     } catch (const std::exception& e) {
       // An analysis that fails must not hold the run: the worker goes idle as after a failed fetch.

@@ -877,7 +877,9 @@ TEST(CrawlSession, CancelStopsAnalysisOfHugePage) {
     void SetNextCountText(const std::string& text) override {
       if (text == "1000" && cancel) cancel();
     }
+    void PageFinished(const crawl::PageReport& report) override { outcomes.push_back(report.outcome); }
     std::function<void()> cancel;
+    std::vector<crawl::PageOutcome> outcomes;
   };
   Front<CancellingView> f;
   f.hensu.MaxLevel = 1;  // the found pages stay in the next-level list
@@ -891,6 +893,9 @@ TEST(CrawlSession, CancelStopsAnalysisOfHugePage) {
     EXPECT_GE(f.lists.AnserList.Count(), 1000);
     EXPECT_LT(f.lists.AnserList.Count(), 1000 + 65536 / 16);
     EXPECT_EQ(f.view.ended, 1);
+    // Not done: it waits again (in a saved crawl) and says so.
+    EXPECT_EQ(f.view.outcomes, std::vector<crawl::PageOutcome>{crawl::PageOutcome::kCancelled});
+    EXPECT_EQ(f.lists.InFlight, std::vector<std::string>{"http://h/index.html"});
   });
 }
 
