@@ -241,10 +241,6 @@ std::string ParseCliOptions(const std::vector<std::string>& args, CliOptions& op
       options.crawlOptionsGiven.push_back(arg);
   }
   if (options.help || options.version) return {};
-  if ((!options.caFile.empty() || options.noCheckCertificate) && !options.https)
-    return "--ca-file and --no-check-certificate apply to --https";
-  if (!options.caFile.empty() && options.noCheckCertificate)
-    return "--ca-file and --no-check-certificate exclude each other";
   if (!options.resume.empty()) {
     if (!options.crawlOptionsGiven.empty())
       return "--resume takes the address and the options from its file: " +
@@ -252,6 +248,10 @@ std::string ParseCliOptions(const std::vector<std::string>& args, CliOptions& op
     if (!positional.empty()) return "--resume takes the address from its file: no URL with it";
     return {};
   }
+  if ((!options.caFile.empty() || options.noCheckCertificate) && !options.https)
+    return "--ca-file and --no-check-certificate apply to --https";
+  if (!options.caFile.empty() && options.noCheckCertificate)
+    return "--ca-file and --no-check-certificate exclude each other";
   if (options.dropBroken && !options.check && options.checkList.empty())
     return "--drop-broken needs --check or --check-list";
   if (!options.checkList.empty()) {

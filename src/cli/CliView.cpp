@@ -43,6 +43,15 @@ void CliView::SetLevelText(const std::string& text) {
   }
 }
 
+void CliView::CrawlResumed(int32_t levelsDone, int32_t analysis, int32_t waiting) {
+  level_ = std::to_string(levelsDone);
+  analysis_ = std::to_string(analysis);
+  if (quiet_) return;
+  FinishLine();
+  std::fprintf(stderr, "tramo-cli: resumed at level %d: analysis list %d, waiting %d\n",
+               levelsDone + 1, analysis, waiting);
+}
+
 void CliView::SetNextCountText(const std::string& text) {
   // The controller's count runs on across levels; the list's size is what is next.
   next_ = nextLevel_ != nullptr ? std::to_string(nextLevel_->Count()) : text;

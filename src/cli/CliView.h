@@ -41,9 +41,14 @@ class CliView final : public crawl::CrawlView {
   void ShowNextLevelNotice(const std::string& text) override;
   void CrawlEnded() override;
   void PageFinished(const crawl::PageReport& report) override;
+  void CrawlResumed(int32_t levelsDone, int32_t analysis, int32_t waiting) override;
 
   // Pages analysed (fetched, whatever their status) and failed, by outcome.
   long PagesAnalysed() const;
+  // Pages that ended `outcome`.
+  long PagesEnded(crawl::PageOutcome outcome) const {
+    return outcomes_[static_cast<size_t>(outcome)];
+  }
   // Pages analysed from a 2xx answer.
   long PagesAnalysedFromSuccess() const { return successes_; }
   std::string FailureSummary() const;

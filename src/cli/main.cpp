@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -117,6 +118,55 @@ bool WriteList(const std::vector<std::string>& lines, const std::string& path, c
   return error.empty();
 }
 
+// Why a CA file cannot serve, or "".
+std::string CaFileProblem(const std::string& path) {
+  std::string pem;
+  const std::string error = platform::ReadFileBytes(path, kMaxCaFileBytes, pem);
+  if (!error.empty()) return "cannot read CA file " + path + ": " + error;
+  if (pem.find("-----BEGIN CERTIFICATE-----") == std::string::npos)
+    return "the CA file " + path + " holds no PEM certificate";
+  return {};
+}
+
+// Holds an advisory lock beside a session file while the crawl runs, so a
+// second process given the same file is refused instead of the last writer
+// silently winning. The lock file is removed at a normal end; one a kill
+// left behind holds no lock and is taken again.
+class SessionLock {
+ public:
+  // "" when locked, else why not.
+  std::string Take(const std::string& session) {
+    const size_t slash = session.rfind('/');
+    const std::string folder = slash == std::string::npos ? "" : session.substr(0, slash + 1);
+    const std::string name = slash == std::string::npos ? session : session.substr(slash + 1);
+    const std::string path = folder + "." + name + ".tramo-lock";
+    for (const Held& held : held_) {
+      if (held.path == path) return {};
+    }
+    const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    if (fd < 0) return {};  // a folder that takes no lock file: the save itself will say more
+    if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+      ::close(fd);
+      return "the session file " + session + " is in use by another tramo-cli";
+    }
+    held_.push_back({path, fd});
+    return {};
+  }
+  ~SessionLock() {
+    for (const Held& held : held_) {
+      ::unlink(held.path.c_str());
+      ::close(held.fd);
+    }
+  }
+
+ private:
+  struct Held {
+    std::string path;
+    int fd;
+  };
+  std::vector<Held> held_;
+};
+
 void SetExtensions(crawl::Hensu& hensu, const std::vector<std::string>& words) {
   hensu.ExtJpgPng = 0;
   for (const std::string& word : words) {
@@ -200,12 +250,20 @@ int main(int argc, char** argv) {
   hensu.SetConnection({options.port, options.proxy, options.proxyPort});
 
   // A saved crawl to continue: its address and options come from the file.
+  SessionLock sessionLock;
+  for (const std::string* path : {&options.resume, &options.session}) {
+    if (path->empty()) continue;
+    if (const std::string error = sessionLock.Take(*path); !error.empty())
+      return BadArguments(error);
+  }
   crawl::SessionState resumed;
   const bool resuming = !options.resume.empty();
+  bool alreadyEnded = false;
   if (resuming) {
     if (const std::string error = crawl::ReadSessionFile(options.resume, resumed); !error.empty())
       return BadArguments("cannot resume " + options.resume + ": " + error);
     options.url = resumed.start;
+    alreadyEnded = crawl::SessionEnded(resumed);
   }
   // The lines to check instead of a crawl.
   std::vector<std::string> checkLines;
@@ -235,15 +293,13 @@ int main(int argc, char** argv) {
       (host == options.url.size() || std::strchr(":/?#", options.url[host]) != nullptr)) {
     return BadArguments("the address " + options.url + " names no host");
   }
-  if (!options.caFile.empty()) {
-    // Read once here, so a wrong name is one message instead of a failure per page.
-    std::string pem;
-    const std::string error = platform::ReadFileBytes(options.caFile, kMaxCaFileBytes, pem);
-    if (!error.empty()) return BadArguments("cannot read CA file " + options.caFile + ": " + error);
-    if (pem.find("-----BEGIN CERTIFICATE-----") == std::string::npos)
-      return BadArguments("the CA file " + options.caFile + " holds no PEM certificate");
+  // Read once here, so a wrong name is one message instead of a failure per
+  // page; a resumed crawl's own CA file too.
+  if (const std::string caFile = resuming ? resumed.caFile : options.caFile; !caFile.empty()) {
+    if (const std::string problem = CaFileProblem(caFile); !problem.empty())
+      return BadArguments(problem);
   }
-  if (options.noCheckCertificate) {
+  if (options.noCheckCertificate || (resuming && resumed.noCheckCertificate != 0)) {
     std::fprintf(stderr,
                  "tramo-cli: warning: certificates are not checked: any server can pose as the "
                  "https sites, and anyone on the way can read and change their pages\n");
@@ -279,7 +335,7 @@ int main(int argc, char** argv) {
     lists.ListBox2.AssignSorted(std::move(forbidden));
     if (resuming) {
       crawl::RestoreSession(ctx, resumed);
-      session.Resume();
+      if (!alreadyEnded) session.Resume();
     } else if (crawling) {
       session.Start(options.url, options.pageFile.empty() ? nullptr : &storedPage);
     }
@@ -287,8 +343,17 @@ int main(int argc, char** argv) {
 
   // The session file, once the crawl has one: at each level, every minute
   // and at the end. Copied under the lock, written outside it.
+  bool sessionKept = false;
   const auto saveSession = [&] {
-    if (options.session.empty()) return true;
+    if (options.session.empty() || alreadyEnded) return true;
+    // A resumed crawl whose every page so far was refused for its server's
+    // certificate keeps the file it came from: the pages wait in it still.
+    if (resuming && view.PagesAnalysed() == 0 &&
+        view.PagesEnded(crawl::PageOutcome::kCertificate) > 0 &&
+        SameFile(options.session, options.resume)) {
+      sessionKept = true;
+      return true;
+    }
     crawl::SessionState state;
     ui.call([&] { state = crawl::CaptureSession(ctx); });
     if (const std::string error = crawl::WriteSessionFile(options.session, state); !error.empty())
@@ -296,7 +361,9 @@ int main(int argc, char** argv) {
     return true;
   };
   bool sessionWritten = true;
-  bool ended = !crawling;
+  bool ended = !crawling || alreadyEnded;
+  if (alreadyEnded && !options.quiet)
+    std::fprintf(stderr, "tramo-cli: the saved crawl had already ended\n");
   while (!ended) {
     pollfd fds[3] = {
         {view.endedFd(), POLLIN, 0}, {signalWatch.fd(), POLLIN, 0}, {view.levelFd(), POLLIN, 0}};
@@ -373,7 +440,7 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "tramo-cli: %s%s\n", crawl::CheckSummary(checkResults).c_str(),
                  interrupted ? " (interrupted)" : "");
   }
-  if (!options.quiet && crawling) {
+  if (!options.quiet && crawling && !alreadyEnded) {
     const char* how = interrupted         ? "interrupted"
                       : view.Overflowed() ? "stopped at the overflow limit"
                                           : "completed";
@@ -383,6 +450,12 @@ int main(int argc, char** argv) {
         "%.2f s\n",
         how, hensu.LevelCount.load(), view.FailureSummary().c_str(), analysis.size(), next.size(),
         waiting.size(), seconds);
+  }
+  if (sessionKept && !options.quiet) {
+    std::fprintf(stderr,
+                 "tramo-cli: every page was refused for its server's certificate: %s is left as "
+                 "it was\n",
+                 options.session.c_str());
   }
   if (lockStatistics != nullptr && lockStatistics[0] == '1') {
     const platform::LockedUiThread::LockStatistics lock = ui.Statistics();
@@ -414,7 +487,7 @@ int main(int argc, char** argv) {
   written = written && sessionWritten;
   if (!written) return kOutputError;
   if (interrupted) return kInterrupted;
-  if (!crawling) return kOk;
+  if (!crawling || alreadyEnded) return kOk;
   // A start page that answered 404 is analysed, but the run found nothing:
   // a script must be able to tell (a page read from a file has no status).
   const bool analysedSomething =

@@ -81,9 +81,10 @@ void CrawlSession::Resume() {
   // As saved: the level count, the lists and the flags; only the stop is undone.
   ctx_.hensu.StopFlag = 0;
   ctx_.hensu.NextCut = 0;
-  ctx_.view.SetLevelText(std::to_string(ctx_.hensu.LevelCount));
   ctx_.view.SetAnalysisCountText(std::to_string(ctx_.lists.ListBox3.Count()));
   ctx_.view.SetNextCountText(std::to_string(ctx_.lists.AnserList.Count()));
+  ctx_.view.CrawlResumed(ctx_.hensu.LevelCount, ctx_.lists.ListBox3.Count(),
+                         ctx_.lists.AnaList.Count());
   ctx_.hensu.RunFlag = 1;
   Launch(nullptr);
 }

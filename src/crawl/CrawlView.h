@@ -66,6 +66,13 @@ class CrawlView {
   virtual void CrawlEnded() = 0;
   // One page done, however it ended. Views that do not report pages ignore it.
   virtual void PageFinished(const PageReport&) {}
+  // A saved crawl continues after `levelsDone` levels, with its lists as
+  // restored. By default the level is shown as any level is.
+  virtual void CrawlResumed(int32_t levelsDone, int32_t analysis, int32_t waiting) {
+    (void)analysis;
+    (void)waiting;
+    SetLevelText(std::to_string(levelsDone));
+  }
 };
 
 // A view that shows nothing; a base for views that care about a few rows.

@@ -52,6 +52,7 @@ bool ServerGate::Enter(const std::string& server, const PoliteSettings& settings
     const Clock::time_point ready = std::max(s.nextStart, s.pausedUntil);
     if (s.running < limit && now >= ready) {
       ++s.running;
+      s.lastStart = now;
       s.nextStart = now + std::max(settings.wait, s.crawlDelay);
       return true;
     }
@@ -117,6 +118,8 @@ void ServerGate::SetRobots(const std::string& server, std::shared_ptr<const Robo
       // Taken as the server's wait when it is longer, at most 60 s.
       const double delay = std::min(*rules->CrawlDelay(), 60.0);
       s.crawlDelay = std::chrono::milliseconds(static_cast<int64_t>(delay * 1000));
+      // Learnt after robots.txt's own start: the first page waits for it too.
+      s.nextStart = std::max(s.nextStart, s.lastStart + s.crawlDelay);
     }
     s.robots = std::move(rules);
   }
@@ -152,6 +155,16 @@ std::vector<ServerGate::Hold> ServerGate::Holds() const {
     holds.push_back({name, left, s.lastPause, s.single});
   }
   return holds;
+}
+
+std::map<std::string, int> ServerGate::RetryCounts() const {
+  std::lock_guard lock(mutex_);
+  return rateLimited_;
+}
+
+void ServerGate::RestoreRetryCounts(const std::map<std::string, int>& counts) {
+  std::lock_guard lock(mutex_);
+  rateLimited_ = counts;
 }
 
 void ServerGate::Restore(const std::vector<Hold>& holds) {

@@ -85,10 +85,14 @@ class ServerGate {
   };
   std::vector<Hold> Holds() const;
   void Restore(const std::vector<Hold>& holds);
+  // How often each page has been answered 429 or 503, for the same.
+  std::map<std::string, int> RetryCounts() const;
+  void RestoreRetryCounts(const std::map<std::string, int>& counts);
 
  private:
   struct Server {
     Clock::time_point nextStart{};
+    Clock::time_point lastStart{};
     Clock::time_point pausedUntil{};
     std::chrono::seconds lastPause{0};
     int running = 0;

@@ -1,7 +1,10 @@
 // SPDX-License-Identifier: MIT
 #include "crawl/SessionFile.h"
 
+#include <unistd.h>
+
 #include <algorithm>
+#include <cstring>
 #include <array>
 #include <cstdio>
 #include <map>
@@ -40,28 +43,48 @@ void Section(std::string& out, const char* name, const std::vector<std::string>&
   }
 }
 
-// The settings, in a fixed order, as "name=value" lines.
+// One setting of the file: a text, or a number with the range its option
+// takes. `optional`: added after the first files, which lack it.
+struct SettingRow {
+  const char* name;
+  std::string SessionState::*text;
+  int32_t SessionState::*number;
+  int32_t min, max;
+  bool optional;
+};
+
+// The settings, in the file's order.
+constexpr SettingRow kSettingRows[] = {
+    {"start", &SessionState::start, nullptr, 0, 0, false},
+    {"depth", nullptr, &SessionState::maxLevel, 1, 20, false},
+    {"levels-done", nullptr, &SessionState::levelsDone, 0, 20, false},
+    {"overflow", nullptr, &SessionState::overflow, 0, 1, false},
+    {"time-out", nullptr, &SessionState::timeOutSec, 60, 320, false},
+    {"extensions", &SessionState::extensions, nullptr, 0, 0, false},
+    {"port", &SessionState::port, nullptr, 0, 0, false},
+    {"proxy", &SessionState::proxy, nullptr, 0, 0, false},
+    {"proxy-port", &SessionState::proxyPort, nullptr, 0, 0, false},
+    {"https", nullptr, &SessionState::https, 0, 1, false},
+    {"ca-file", &SessionState::caFile, nullptr, 0, 0, false},
+    {"same-host", nullptr, &SessionState::sameHost, 0, 1, false},
+    {"no-parent", nullptr, &SessionState::noParent, 0, 1, false},
+    {"once", nullptr, &SessionState::once, 0, 1, false},
+    {"modern-html", nullptr, &SessionState::modern, 0, 1, false},
+    {"wait-ms", nullptr, &SessionState::waitMs, 0, 60000, false},
+    {"per-host", nullptr, &SessionState::perHost, 1, 5, false},
+    {"robots", nullptr, &SessionState::robots, 0, 1, false},
+    {"retry-rate-limited", nullptr, &SessionState::retries, 0, 10, false},
+    {"no-check-certificate", nullptr, &SessionState::noCheckCertificate, 0, 1, true},
+};
+
+// The settings as "name=value" lines.
 std::vector<std::pair<std::string, std::string>> Settings(const SessionState& s) {
-  const auto n = [](int32_t v) { return std::to_string(v); };
-  return {{"start", s.start},
-          {"depth", n(s.maxLevel)},
-          {"levels-done", n(s.levelsDone)},
-          {"overflow", n(s.overflow)},
-          {"time-out", n(s.timeOutSec)},
-          {"extensions", s.extensions},
-          {"port", s.port},
-          {"proxy", s.proxy},
-          {"proxy-port", s.proxyPort},
-          {"https", n(s.https)},
-          {"ca-file", s.caFile},
-          {"same-host", n(s.sameHost)},
-          {"no-parent", n(s.noParent)},
-          {"once", n(s.once)},
-          {"modern-html", n(s.modern)},
-          {"wait-ms", n(s.waitMs)},
-          {"per-host", n(s.perHost)},
-          {"robots", n(s.robots)},
-          {"retry-rate-limited", n(s.retries)}};
+  std::vector<std::pair<std::string, std::string>> settings;
+  for (const SettingRow& row : kSettingRows) {
+    settings.emplace_back(row.name,
+                          row.text != nullptr ? s.*row.text : std::to_string(s.*row.number));
+  }
+  return settings;
 }
 
 // Reads the lines of the file one after the other.
@@ -76,6 +99,7 @@ class Reader {
     pos_ = end + 1;
     return true;
   }
+  bool AtEnd() const { return pos_ >= text_.size(); }
   // "name N": the count, or -1.
   int64_t Header(std::string_view name) {
     std::string_view line;
@@ -107,6 +131,16 @@ class Reader {
 
 std::optional<int32_t> Number(const std::string& text) { return platform::ParseInt32(text); }
 
+// A relative path from the current folder made absolute, so a resume from
+// another folder names the same file.
+std::string AbsolutePath(const std::string& path) {
+  if (path.empty() || path.front() == '/') return path;
+  std::string folder(4096, '\0');
+  if (::getcwd(folder.data(), folder.size()) == nullptr) return path;
+  folder.resize(std::strlen(folder.c_str()));
+  return folder + (folder.back() == '/' ? "" : "/") + path;
+}
+
 }  // namespace
 
 uint32_t Crc32(std::string_view bytes) {
@@ -119,7 +153,8 @@ uint32_t Crc32(std::string_view bytes) {
 bool SessionState::operator==(const SessionState& o) const {
   if (Settings(*this) != Settings(o) || waiting != o.waiting || found != o.found ||
       analysis != o.analysis || url != o.url || fetched != o.fetched ||
-      referrers.size() != o.referrers.size() || holds.size() != o.holds.size())
+      referrers.size() != o.referrers.size() || holds.size() != o.holds.size() ||
+      forbidden != o.forbidden || retried != o.retried)
     return false;
   for (size_t i = 0; i < referrers.size(); ++i) {
     if (referrers[i].address != o.referrers[i].address ||
@@ -159,6 +194,10 @@ std::string SessionText(const SessionState& state) {
                     std::to_string(h.lastPause.count()) + "\t" + (h.single ? "1" : "0"));
   }
   Section(out, "holds", holds);
+  Section(out, "forbidden", state.forbidden);
+  std::vector<std::string> retried;
+  for (const auto& [page, times] : state.retried) retried.push_back(std::to_string(times) + "\t" + page);
+  Section(out, "retried", retried);
   char crc[32];
   std::snprintf(crc, sizeof crc, "crc32 %08x\n", static_cast<unsigned>(Crc32(out)));
   return out + crc;
@@ -193,41 +232,28 @@ std::string ParseSession(std::string_view bytes, SessionState& state) {
     if (equals == std::string::npos) return "the settings are not readable";
     values[setting.substr(0, equals)] = setting.substr(equals + 1);
   }
-  for (const auto& [name, unused] : Settings(s)) {
-    if (values.count(name) == 0) return "a setting is missing: " + name;
-  }
-  bool numbers = true;
-  const auto number = [&](const char* name, int32_t& into) {
-    const std::optional<int32_t> value = Number(values[name]);
-    if (value) {
-      into = *value;
-    } else {
-      numbers = false;
+  for (const SettingRow& row : kSettingRows) {
+    const auto found = values.find(row.name);
+    if (found == values.end()) {
+      if (row.optional) continue;
+      return std::string("a setting is missing: ") + row.name;
     }
-  };
-  s.start = values["start"];
-  number("depth", s.maxLevel);
-  number("levels-done", s.levelsDone);
-  number("overflow", s.overflow);
-  number("time-out", s.timeOutSec);
-  s.extensions = values["extensions"];
-  s.port = values["port"];
-  s.proxy = values["proxy"];
-  s.proxyPort = values["proxy-port"];
-  number("https", s.https);
-  s.caFile = values["ca-file"];
-  number("same-host", s.sameHost);
-  number("no-parent", s.noParent);
-  number("once", s.once);
-  number("modern-html", s.modern);
-  number("wait-ms", s.waitMs);
-  number("per-host", s.perHost);
-  number("robots", s.robots);
-  number("retry-rate-limited", s.retries);
-  if (!numbers || s.extensions.size() != 7 ||
-      s.extensions.find_first_not_of("01") != std::string::npos) {
+    if (row.text != nullptr) {
+      s.*row.text = found->second;
+      continue;
+    }
+    const std::optional<int32_t> value = Number(found->second);
+    if (!value) return "the settings are not readable";
+    if (*value < row.min || *value > row.max) {
+      return std::string("the setting ") + row.name + " is out of range (" +
+             std::to_string(row.min) + " to " + std::to_string(row.max) + "): " + found->second;
+    }
+    s.*row.number = *value;
+  }
+  if (s.extensions.size() != 7 || s.extensions.find_first_not_of("01") != std::string::npos) {
     return "the settings are not readable";
   }
+  if (s.levelsDone > s.maxLevel) return "the setting levels-done is beyond the depth";
   if (!reader.Lines("waiting", s.waiting) || !reader.Lines("found", s.found) ||
       !reader.Lines("analysis", s.analysis) || !reader.Lines("url", s.url) ||
       !reader.Lines("fetched", s.fetched)) {
@@ -240,7 +266,7 @@ std::string ParseSession(std::string_view bytes, SessionState& state) {
     if (!reader.Line(address) || !reader.Line(page) || !reader.Line(level))
       return "the referring pages are not readable";
     const std::optional<int32_t> value = Number(std::string(level));
-    if (!value) return "the referring pages are not readable";
+    if (!value || *value < 1 || *value > 21) return "the referring pages are not readable";
     s.referrers.push_back({std::string(address), std::string(page), *value});
   }
   std::vector<std::string> holds;
@@ -251,9 +277,24 @@ std::string ParseSession(std::string_view bytes, SessionState& state) {
       return "the server holds are not readable";
     const auto remaining = Number(hold.substr(a + 1, b - a - 1));
     const auto lastPause = Number(hold.substr(b + 1, c - b - 1));
-    if (!remaining || !lastPause) return "the server holds are not readable";
+    if (!remaining || !lastPause || *remaining < 0 || *remaining > 300 || *lastPause < 0 ||
+        *lastPause > 300)
+      return "the server holds are not readable";
     s.holds.push_back({hold.substr(0, a), std::chrono::seconds(*remaining),
                        std::chrono::seconds(*lastPause), hold.substr(c + 1) == "1"});
+  }
+  // The sections added later; an older file ends before them.
+  if (!reader.AtEnd() && !reader.Lines("forbidden", s.forbidden))
+    return "the forbidden entries are not readable";
+  if (!reader.AtEnd()) {
+    std::vector<std::string> retried;
+    if (!reader.Lines("retried", retried)) return "the retry counts are not readable";
+    for (const std::string& entry : retried) {
+      const size_t tab = entry.find('\t');
+      const auto times = tab == std::string::npos ? std::nullopt : Number(entry.substr(0, tab));
+      if (!times || *times < 1 || *times > 11) return "the retry counts are not readable";
+      s.retried[entry.substr(tab + 1)] = *times;
+    }
   }
   if (reader.Line(line)) return "the file holds more than its sections";
   state = std::move(s);
@@ -291,7 +332,9 @@ SessionState CaptureSession(const CrawlContext& ctx) {
   s.proxy = texts.ProxyText;
   s.proxyPort = texts.ProxyPortText;
   s.https = h.HttpsPages;
-  s.caFile = h.Tls().caFile;
+  const http::TlsSettings tls = h.Tls();
+  s.caFile = AbsolutePath(tls.caFile);
+  s.noCheckCertificate = tls.verify ? 0 : 1;
   s.sameHost = h.SameHost;
   s.noParent = h.NoParent;
   s.once = h.FetchOnce;
@@ -311,11 +354,15 @@ SessionState CaptureSession(const CrawlContext& ctx) {
     if (const Referrer* from = lists.Referrers.Find(address))
       s.referrers.push_back({address, from->page, from->level});
   }
-  if (ctx.gate != nullptr) s.holds = ctx.gate->Holds();
+  s.forbidden = lists.ListBox2.Lines();
+  if (ctx.gate != nullptr) {
+    s.holds = ctx.gate->Holds();
+    s.retried = ctx.gate->RetryCounts();
+  }
   return s;
 }
 
-void RestoreSession(CrawlContext& ctx, const SessionState& s) {
+void RestoreSession(CrawlContext& ctx, const SessionState& s, RestoreForbidden forbidden) {
   Hensu& h = ctx.hensu;
   CrawlLists& lists = ctx.lists;
   h.MaxLevel = s.maxLevel;
@@ -326,7 +373,7 @@ void RestoreSession(CrawlContext& ctx, const SessionState& s) {
   for (size_t i = 0; i < 7; ++i) *flags[i] = s.extensions[i] == '1' ? 1 : 0;
   h.SetConnection({s.port, s.proxy, s.proxyPort});
   h.HttpsPages = s.https;
-  h.SetTls({true, s.caFile});
+  h.SetTls({s.noCheckCertificate == 0, s.caFile});
   h.SameHost = s.sameHost;
   h.NoParent = s.noParent;
   h.FetchOnce = s.once;
@@ -347,6 +394,7 @@ void RestoreSession(CrawlContext& ctx, const SessionState& s) {
   assign(lists.AnserList, s.found);
   assign(lists.ListBox3, s.analysis);
   assign(lists.ListBox1, s.url);
+  if (forbidden == RestoreForbidden::kYes) assign(lists.ListBox2, s.forbidden);
   lists.InFlight.clear();
   lists.StartAddress = s.start;
   lists.Scope.BeginRun(s.start);
@@ -357,7 +405,12 @@ void RestoreSession(CrawlContext& ctx, const SessionState& s) {
   if (ctx.gate != nullptr) {
     ctx.gate->Clear();
     ctx.gate->Restore(s.holds);
+    ctx.gate->RestoreRetryCounts(s.retried);
   }
+}
+
+bool SessionEnded(const SessionState& state) {
+  return state.levelsDone >= state.maxLevel || state.waiting.empty();
 }
 
 }  // namespace tramo::crawl

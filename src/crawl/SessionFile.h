@@ -12,13 +12,19 @@
 //   fetched N           the pages fetched so far (fetch each page once)
 //   referrers N         N entries of three lines: address, page, level
 //   holds N             "server<TAB>seconds left<TAB>last pause<TAB>one at a time"
+//   forbidden N         the forbidden entries in effect
+//   retried N           "times<TAB>address": pages answered 429 or 503 so far
 //   crc32 XXXXXXXX      of every byte before this line
 //
 // Lines end with LF and are bytes, as in the lists (Shift_JIS or anything
 // but CR, LF and NUL). A file that is cut, edited or of another version is
-// refused with one reason and left as it is. Written whole or not at all.
+// refused with one reason and left as it is, and so is a setting out of the
+// range its option takes (the reason names it). Settings and sections added
+// after the first files (no-check-certificate, forbidden, retried) may be
+// missing: an older file reads as without them. Written whole or not at all.
 
 #include <cstdint>
+#include <map>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -37,6 +43,7 @@ struct SessionState {
   std::string port, proxy, proxyPort, caFile;
   int32_t https = 0, sameHost = 0, noParent = 0, once = 0, modern = 0;
   int32_t waitMs = 0, perHost = 5, robots = 0, retries = 0;
+  int32_t noCheckCertificate = 0;
   // The lists and tables.
   std::vector<std::string> waiting, found, analysis, url, fetched;
   struct Referrer {
@@ -45,6 +52,8 @@ struct SessionState {
   };
   std::vector<Referrer> referrers;
   std::vector<ServerGate::Hold> holds;
+  std::vector<std::string> forbidden;
+  std::map<std::string, int> retried;  // page → times answered 429 or 503
 
   bool operator==(const SessionState&) const;
 };
@@ -58,13 +67,21 @@ std::string ParseSession(std::string_view bytes, SessionState& state);
 std::string WriteSessionFile(const std::string& path, const SessionState& state);
 std::string ReadSessionFile(const std::string& path, SessionState& state);
 
-// The crawl as it stands, for saving: the settings, the lists (pages in
-// flight back in the waiting list) and the tables. A copy: the lists are
-// held no longer than that takes. REQUIRES: the user-interface thread.
+// The crawl as it stands, for saving: the settings (a CA file as an
+// absolute path), the lists (pages in flight back in the waiting list), the
+// forbidden entries and the tables. A copy: the lists are held no longer
+// than that takes. REQUIRES: the user-interface thread.
 SessionState CaptureSession(const CrawlContext& ctx);
 // Puts a saved crawl back: settings, lists, tables and holds, ready for
-// CrawlSession::Resume. REQUIRES: the user-interface thread, no run.
-void RestoreSession(CrawlContext& ctx, const SessionState& state);
+// CrawlSession::Resume; the forbidden entries only with `forbidden` (the
+// window asks first: its list is the user's own file). REQUIRES: the
+// user-interface thread, no run.
+enum class RestoreForbidden { kNo, kYes };
+void RestoreSession(CrawlContext& ctx, const SessionState& state,
+                    RestoreForbidden forbidden = RestoreForbidden::kYes);
+// Whether the saved crawl had already ended: every level done, or nothing
+// left to fetch.
+bool SessionEnded(const SessionState& state);
 
 // CRC-32 (the ISO-HDLC one, as zip and PNG use).
 uint32_t Crc32(std::string_view bytes);

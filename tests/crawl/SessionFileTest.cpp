@@ -3,6 +3,14 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+
+#include <unistd.h>
+
+#include "crawl/CrawlContext.h"
+#include "crawl/CrawlView.h"
+#include "crawl/Hensu.h"
+#include "platform/LockedUiThread.h"
 #include "support/TempDir.h"
 
 namespace tramo::crawl {
@@ -32,6 +40,9 @@ SessionState Rich() {
   s.fetched = {"http://h/index.html"};
   s.referrers = {{"http://h/x.jpg", "http://h/\x82\xa0/index.html", 1}};
   s.holds = {{"http://h:80", std::chrono::seconds(42), std::chrono::seconds(20), true}};
+  s.noCheckCertificate = 1;
+  s.forbidden = {"private/", "\x82\xa0"};
+  s.retried = {{"http://h/busy.html", 2}};
   return s;
 }
 
@@ -81,6 +92,94 @@ TEST(SessionFile, DamagedFilesAreRefused) {
     EXPECT_EQ(dir.Read("s"), c.bytes);
   }
   EXPECT_EQ(Crc32("123456789"), 0xCBF43926u);  // the check value of CRC-32
+}
+
+// The same text with its CRC line made good again, as a damaged file that
+// still passes the CRC would be.
+std::string WithCrc(std::string text) {
+  text = text.substr(0, text.rfind("crc32 "));
+  char crc[32];
+  std::snprintf(crc, sizeof crc, "crc32 %08x\n", static_cast<unsigned>(Crc32(text)));
+  return text + crc;
+}
+
+// A value out of the range its option takes refuses the file, naming it.
+TEST(SessionFile, ValuesOutOfRangeAreRefused) {
+  struct Case {
+    std::string setting, value, reason;
+  };
+  const Case cases[] = {
+      {"time-out=200", "time-out=2147483647",
+       "the setting time-out is out of range (60 to 320): 2147483647"},
+      {"depth=5", "depth=0", "the setting depth is out of range (1 to 20): 0"},
+      {"per-host=2", "per-host=9", "the setting per-host is out of range (1 to 5): 9"},
+      {"wait-ms=1500", "wait-ms=-1", "the setting wait-ms is out of range (0 to 60000): -1"},
+      {"retry-rate-limited=3", "retry-rate-limited=11",
+       "the setting retry-rate-limited is out of range (0 to 10): 11"},
+      {"https=1", "https=2", "the setting https is out of range (0 to 1): 2"},
+  };
+  for (const Case& c : cases) {
+    std::string text = SessionText(Rich());
+    ASSERT_NE(text.find("\n" + c.setting + "\n"), std::string::npos) << c.setting;
+    text.replace(text.find("\n" + c.setting + "\n") + 1, c.setting.size(), c.value);
+    SessionState state;
+    EXPECT_EQ(ParseSession(WithCrc(text), state), c.reason);
+  }
+}
+
+// A file written before the forbidden entries, the retry counts and the
+// certificate setting were saved reads as without them.
+TEST(SessionFile, OlderFilesReadWithoutTheLaterParts) {
+  SessionState older = Rich();
+  older.noCheckCertificate = 0;
+  older.forbidden.clear();
+  older.retried.clear();
+  std::string text = SessionText(older);
+  text.replace(text.find("forbidden 0\nretried 0\n"), 22, "");
+  text.replace(text.find("no-check-certificate=0\n"), 23, "");
+  text.replace(text.find("settings 20\n"), 12, "settings 19\n");
+  SessionState read;
+  ASSERT_EQ(ParseSession(WithCrc(text), read), "");
+  EXPECT_TRUE(read == older);
+}
+
+// What a crawl saves of its settings and tables comes back whole: the CA
+// file as an absolute path (a resume may start in another folder), the
+// unchecked certificates, the forbidden entries and the retry counts.
+TEST(SessionFile, CaptureAndRestoreKeepTheCrawlsSettings) {
+  Hensu hensu;
+  CrawlLists lists;
+  platform::LockedUiThread ui;
+  NullCrawlView view;
+  ServerGate gate;
+  CrawlContext ctx{hensu, lists, ui, view};
+  ctx.gate = &gate;
+  hensu.SetTls({true, "certs/ca.pem"});
+  lists.ListBox2.AssignSorted({"private/"});
+  gate.RateLimited("http://h:80", "http://h/busy.html", std::chrono::seconds(1));
+  const SessionState saved = CaptureSession(ctx);
+  char folder[4096];
+  ASSERT_NE(::getcwd(folder, sizeof folder), nullptr);
+  EXPECT_EQ(saved.caFile, std::string(folder) + "/certs/ca.pem");
+  EXPECT_EQ(saved.forbidden, std::vector<std::string>{"private/"});
+  EXPECT_EQ(saved.retried, (std::map<std::string, int>{{"http://h/busy.html", 1}}));
+
+  SessionState other = saved;
+  other.noCheckCertificate = 1;
+  other.caFile.clear();
+  Hensu hensu2;
+  CrawlLists lists2;
+  ServerGate gate2;
+  CrawlContext ctx2{hensu2, lists2, ui, view};
+  ctx2.gate = &gate2;
+  RestoreSession(ctx2, other);
+  EXPECT_FALSE(hensu2.Tls().verify);
+  EXPECT_EQ(lists2.ListBox2.Lines(), std::vector<std::string>{"private/"});
+  EXPECT_EQ(gate2.RetryCounts(), saved.retried);
+  CrawlLists lists3;
+  CrawlContext ctx3{hensu2, lists3, ui, view};
+  RestoreSession(ctx3, other, RestoreForbidden::kNo);
+  EXPECT_TRUE(lists3.ListBox2.Empty());
 }
 
 // A device that never ends is refused before anything is read from it.

@@ -195,6 +195,19 @@ TEST(PoliteCrawl, RobotsTxtDecidesWhichPagesAreFetched) {
   }
 }
 
+// A Crawl-delay holds from the first page on: the page after robots.txt
+// waits for it too.
+TEST(PoliteCrawl, CrawlDelayHoldsTheFirstPage) {
+  SiteServer site("127.0.0.1", {{"/robots.txt", {{Ok("User-agent: *\nCrawl-delay: 1\n")}}},
+                                {"/index.html", {{Ok("x")}}}});
+  Front f;
+  f.hensu.Robots = 1;
+  f.Crawl(site.base() + "/index.html");
+  const auto requests = site.requests();
+  ASSERT_EQ(requests.size(), 2u);
+  EXPECT_GE(requests[1].arrived - requests[0].arrived, milliseconds(900));
+}
+
 // The robots option sends our User-Agent; without the options none is sent.
 TEST(PoliteCrawl, UserAgentOnlyWithRobots) {
   for (const bool robots : {false, true}) {

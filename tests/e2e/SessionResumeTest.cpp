@@ -98,6 +98,87 @@ TEST(SessionResume, InterruptedAndResumedCrawlEndsAsTheWholeOne) {
   }
 }
 
+// The forbidden entries in effect travel in the file: the resumed crawl
+// keeps out what the first run kept out. Its first line says what it took up.
+TEST(SessionResume, ForbiddenEntriesTravelInTheFile) {
+  testing::TempDir dir;
+  dir.Write("forbid", "a2\n");
+  SiteServer site("127.0.0.1", Site());
+  const std::string cli = TRAMO_CLI_PATH;
+  const std::string session = dir.path() + "/session";
+  std::thread interrupter;
+  const testing::ProgramResult stopped = testing::RunProgram(
+      {cli, "-q", "-l", "3", "-f", dir.path() + "/forbid", "--session", session,
+       site.base() + "/index.html"},
+      [&](pid_t pid) {
+        interrupter = std::thread([&site, pid] {
+          site.WaitRequests(1);
+          ::kill(pid, SIGINT);
+        });
+      });
+  interrupter.join();
+  ASSERT_EQ(stopped.exitCode, 4) << stopped.err;
+  const testing::ProgramResult resumed = testing::RunProgram(
+      {cli, "--resume", session, "--session", session, "-o", dir.path() + "/out"});
+  ASSERT_EQ(resumed.exitCode, 0) << resumed.err;
+  EXPECT_EQ(resumed.err.rfind("tramo-cli: resumed at level 1: analysis list 0, waiting 1\n", 0),
+            0u)
+      << resumed.err;
+  for (const auto& request : site.requests())
+    EXPECT_EQ(request.path.find("a2"), std::string::npos) << request.path;
+  const Lines out = ReadLines(dir.path() + "/out");
+  EXPECT_EQ(out.count(site.base() + "/a1.jpg"), 1u);
+  EXPECT_EQ(out.count(site.base() + "/a2.jpg"), 0u);
+  EXPECT_EQ(out.size(), 7u);  // i, a1, a3, b11, b12, b31, b32
+}
+
+// A finished crawl resumed: one line, status 0, nothing fetched, the file as it was.
+TEST(SessionResume, AFinishedCrawlIsNotResumedAgain) {
+  testing::TempDir dir;
+  SiteServer site("127.0.0.1", Site());
+  const std::string cli = TRAMO_CLI_PATH;
+  const std::string session = dir.path() + "/session";
+  ASSERT_EQ(testing::RunProgram({cli, "-q", "-l", "1", "--session", session,
+                                 site.base() + "/index.html"})
+                .exitCode,
+            0);
+  const std::string saved = dir.Read("session");
+  const size_t requests = site.requests().size();
+  for (int i = 0; i < 2; ++i) {
+    const testing::ProgramResult again = testing::RunProgram(
+        {cli, "--resume", session, "--session", session, "-o", dir.path() + "/out"});
+    EXPECT_EQ(again.exitCode, 0) << again.err;
+    EXPECT_EQ(again.err, "tramo-cli: the saved crawl had already ended\n");
+    EXPECT_EQ(dir.Read("session"), saved);
+    EXPECT_EQ(site.requests().size(), requests);
+    EXPECT_EQ(ReadLines(dir.path() + "/out"), Lines{site.base() + "/i.jpg"});
+  }
+}
+
+// A second process given the same session file is refused with one line.
+TEST(SessionResume, ASessionFileServesOneProcess) {
+  testing::TempDir dir;
+  SiteServer site("127.0.0.1", {{"/index.html", {{""}}}});  // silent until stopped
+  const std::string cli = TRAMO_CLI_PATH;
+  const std::string session = dir.path() + "/session";
+  std::thread second;
+  testing::ProgramResult refused;
+  const testing::ProgramResult first = testing::RunProgram(
+      {cli, "-q", "--session", session, site.base() + "/index.html"}, [&](pid_t pid) {
+        second = std::thread([&, pid] {
+          site.WaitRequests(1);
+          refused = testing::RunProgram({cli, "-q", "--session", session, site.base() + "/x.html"});
+          ::kill(pid, SIGINT);
+        });
+      });
+  second.join();
+  EXPECT_EQ(first.exitCode, 4) << first.err;
+  EXPECT_EQ(refused.exitCode, 2);
+  EXPECT_EQ(refused.err,
+            "tramo-cli: the session file " + session + " is in use by another tramo-cli\n");
+  EXPECT_EQ(dir.Names(), "session");  // the lock file goes with its process
+}
+
 TEST(SessionResume, ResumeRefusesOptionsAndDamagedFiles) {
   testing::TempDir dir;
   dir.Write("bad", "Tramo session 1\nsettings 0\n");
@@ -113,6 +194,10 @@ TEST(SessionResume, ResumeRefusesOptionsAndDamagedFiles) {
       testing::RunProgram({cli, "--resume", dir.path() + "/bad", "-l", "2"});
   EXPECT_EQ(options.exitCode, 2);
   EXPECT_NE(options.err.find("-l is refused"), std::string::npos) << options.err;
+  const testing::ProgramResult certificate =
+      testing::RunProgram({cli, "--resume", dir.path() + "/bad", "--no-check-certificate"});
+  EXPECT_NE(certificate.err.find("--no-check-certificate is refused"), std::string::npos)
+      << certificate.err;
 }
 
 #ifdef TRAMO_WINDOW_PATH
