@@ -148,9 +148,10 @@ Attribute AttributeOf(std::string_view name) {
 }
 
 constexpr std::string_view kPageImageProperties[] = {
-    "og:image",          "og:image:url",        "og:image:secure_url", "og:video",
-    "og:video:url",      "og:video:secure_url", "og:audio",            "og:audio:url",
-    "og:audio:secure_url", "twitter:image",     "twitter:image:src"};
+    "og:image",      "og:image:url",     "og:image:secure_url",
+    "og:video",      "og:video:url",     "og:video:secure_url",
+    "og:audio",      "og:audio:url",     "og:audio:secure_url",
+    "twitter:image", "twitter:image:src"};
 
 bool IsPageImageProperty(std::string_view value) {
   for (const std::string_view property : kPageImageProperties) {

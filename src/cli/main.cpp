@@ -433,7 +433,9 @@ int main(int argc, char** argv) {
     }
   });
   if (leftOut > 0) {
-    std::fprintf(stderr, "tramo-cli: %zu lines left out of the exports (not an http or https address, or over 64 KiB)\n",
+    std::fprintf(stderr,
+                 "tramo-cli: %zu lines left out of the exports (not an http or https address, or "
+                 "over 64 KiB)\n",
                  leftOut);
   }
   if (!options.quiet && checking) {

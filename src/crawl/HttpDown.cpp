@@ -261,8 +261,8 @@ std::shared_ptr<const RobotsRules> ThttpDown::FetchRobots(const std::string& ser
   } catch (const std::exception&) {
     // A stop is not the server's answer: no rules are kept, the page waits.
     if (!Http.CancelRequested.load() || Http.TimedOut) {
-      rules = RobotsRules::DisallowAll(Http.TimedOut ? Unreachable::kTimeOut
-                                                     : Unreachable::kNoAnswer);
+      rules =
+          RobotsRules::DisallowAll(Http.TimedOut ? Unreachable::kTimeOut : Unreachable::kNoAnswer);
     }
   }
   Http.BodyLimit = -1;

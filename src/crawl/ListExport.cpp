@@ -44,8 +44,17 @@ size_t SchemeLength(std::string_view text) {
 bool EncodedInExport(unsigned char b) {
   if (b <= 0x20 || b >= 0x7F) return true;
   switch (b) {
-    case '"': case '\\': case '[': case ']': case '{': case '}':
-    case '<': case '>': case '^': case '`': case '|':
+    case '"':
+    case '\\':
+    case '[':
+    case ']':
+    case '{':
+    case '}':
+    case '<':
+    case '>':
+    case '^':
+    case '`':
+    case '|':
       return true;
     default:
       return false;

@@ -36,9 +36,10 @@ std::string NormalForm(std::string_view text, bool rule) {
   out.reserve(text.size());
   for (size_t i = 0; i < text.size(); ++i) {
     const auto b = static_cast<unsigned char>(text[i]);
-    if (b == '%' && i + 2 < text.size() &&
-        HexValue(text[i + 1]) >= 0 && HexValue(text[i + 2]) >= 0) {
-      const auto value = static_cast<unsigned char>(HexValue(text[i + 1]) * 16 + HexValue(text[i + 2]));
+    if (b == '%' && i + 2 < text.size() && HexValue(text[i + 1]) >= 0 &&
+        HexValue(text[i + 2]) >= 0) {
+      const auto value =
+          static_cast<unsigned char>(HexValue(text[i + 1]) * 16 + HexValue(text[i + 2]));
       i += 2;
       if (IsUnreserved(value) || (rule && (value == '*' || value == '$'))) {
         out += static_cast<char>(value);
@@ -72,8 +73,8 @@ std::vector<uint32_t> FailureTable(std::string_view text) {
 // The end of the leftmost match of `text` in `target` at or after `from`
 // (Knuth-Morris-Pratt: each byte of `target` is looked at a bounded number
 // of times), or npos.
-size_t FindEnd(std::string_view text, const std::vector<uint32_t>& failure,
-               std::string_view target, size_t from) {
+size_t FindEnd(std::string_view text, const std::vector<uint32_t>& failure, std::string_view target,
+               size_t from) {
   if (text.empty()) return from;
   // A short text: the library's search (memchr first) costs at most its
   // length per byte, which still bounds the work linearly, and is faster.
@@ -134,8 +135,7 @@ bool RobotsRules::Matches(const Rule& rule, std::string_view target) {
   }
   if (!rule.anchored) return true;
   const std::string& tail = segments.back().text;
-  return target.size() >= at + tail.size() &&
-         target.substr(target.size() - tail.size()) == tail;
+  return target.size() >= at + tail.size() && target.substr(target.size() - tail.size()) == tail;
 }
 
 RobotsRules RobotsRules::Parse(std::string_view text, std::string_view product) {

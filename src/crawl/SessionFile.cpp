@@ -4,9 +4,9 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <cstring>
 #include <array>
 #include <cstdio>
+#include <cstring>
 #include <map>
 
 #include "crawl/CrawlContext.h"
@@ -57,7 +57,8 @@ struct SettingRow {
 constexpr SettingRow kSettingRows[] = {
     {"start", &SessionState::start, nullptr, 0, 0, false},
     {"depth", nullptr, &SessionState::maxLevel, 1, 20, false},
-    {"levels-done", nullptr, &SessionState::levelsDone, 0, 20, false},
+    // (files of earlier versions could count levels beyond the depth)
+    {"levels-done", nullptr, &SessionState::levelsDone, 0, 10000, false},
     {"overflow", nullptr, &SessionState::overflow, 0, 1, false},
     {"time-out", nullptr, &SessionState::timeOutSec, 60, 320, false},
     {"extensions", &SessionState::extensions, nullptr, 0, 0, false},
@@ -196,7 +197,8 @@ std::string SessionText(const SessionState& state) {
   Section(out, "holds", holds);
   Section(out, "forbidden", state.forbidden);
   std::vector<std::string> retried;
-  for (const auto& [page, times] : state.retried) retried.push_back(std::to_string(times) + "\t" + page);
+  for (const auto& [page, times] : state.retried)
+    retried.push_back(std::to_string(times) + "\t" + page);
   Section(out, "retried", retried);
   char crc[32];
   std::snprintf(crc, sizeof crc, "crc32 %08x\n", static_cast<unsigned>(Crc32(out)));
@@ -204,20 +206,20 @@ std::string SessionText(const SessionState& state) {
 }
 
 std::string ParseSession(std::string_view bytes, SessionState& state) {
-  static const std::string kNotOurs = "not a session file of this program";
+  const std::string kNotOurs(kSessionNotOurs);
   if (bytes.substr(0, kFirstLine.size()) != kFirstLine) {
-    return bytes.substr(0, 14) == "Tramo session " ? "a session file of another version" : kNotOurs;
+    return std::string(bytes.substr(0, 14) == "Tramo session " ? kSessionOtherVersion : kNotOurs);
   }
   // The CRC line closes the file: what is cut or changed shows there.
   const size_t crcLine = bytes.rfind("crc32 ");
   if (crcLine == std::string_view::npos || crcLine == 0 || bytes[crcLine - 1] != '\n' ||
       bytes.size() != crcLine + 15 || bytes.back() != '\n') {
-    return "the file is cut short";
+    return std::string(kSessionCutShort);
   }
   char expected[16];
   std::snprintf(expected, sizeof expected, "%08x",
                 static_cast<unsigned>(Crc32(bytes.substr(0, crcLine))));
-  if (bytes.substr(crcLine + 6, 8) != expected) return "the file was changed (its CRC-32 differs)";
+  if (bytes.substr(crcLine + 6, 8) != expected) return std::string(kSessionChanged);
   if (bytes.substr(kFirstLine.size(), 1) != "\n") return kNotOurs;
 
   SessionState s;
@@ -236,7 +238,7 @@ std::string ParseSession(std::string_view bytes, SessionState& state) {
     const auto found = values.find(row.name);
     if (found == values.end()) {
       if (row.optional) continue;
-      return std::string("a setting is missing: ") + row.name;
+      return std::string(kSessionSettingMissing) + row.name;
     }
     if (row.text != nullptr) {
       s.*row.text = found->second;
@@ -245,7 +247,7 @@ std::string ParseSession(std::string_view bytes, SessionState& state) {
     const std::optional<int32_t> value = Number(found->second);
     if (!value) return "the settings are not readable";
     if (*value < row.min || *value > row.max) {
-      return std::string("the setting ") + row.name + " is out of range (" +
+      return std::string(kSessionSettingOutOfRange) + row.name + " is out of range (" +
              std::to_string(row.min) + " to " + std::to_string(row.max) + "): " + found->second;
     }
     s.*row.number = *value;
@@ -253,7 +255,6 @@ std::string ParseSession(std::string_view bytes, SessionState& state) {
   if (s.extensions.size() != 7 || s.extensions.find_first_not_of("01") != std::string::npos) {
     return "the settings are not readable";
   }
-  if (s.levelsDone > s.maxLevel) return "the setting levels-done is beyond the depth";
   if (!reader.Lines("waiting", s.waiting) || !reader.Lines("found", s.found) ||
       !reader.Lines("analysis", s.analysis) || !reader.Lines("url", s.url) ||
       !reader.Lines("fetched", s.fetched)) {

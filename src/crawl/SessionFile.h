@@ -35,6 +35,14 @@ namespace tramo::crawl {
 
 struct CrawlContext;
 
+// Why a file is refused (the beginning of the reason, for the last two).
+inline constexpr std::string_view kSessionNotOurs = "not a session file of this program";
+inline constexpr std::string_view kSessionOtherVersion = "a session file of another version";
+inline constexpr std::string_view kSessionCutShort = "the file is cut short";
+inline constexpr std::string_view kSessionChanged = "the file was changed (its CRC-32 differs)";
+inline constexpr std::string_view kSessionSettingMissing = "a setting is missing: ";
+inline constexpr std::string_view kSessionSettingOutOfRange = "the setting ";
+
 struct SessionState {
   // The run's settings.
   std::string start;

@@ -97,7 +97,8 @@ mode_t ProcessUmask() {
   static const mode_t mask = [] {
     std::ifstream status("/proc/self/status");
     for (std::string line; std::getline(status, line);) {
-      if (line.rfind("Umask:", 0) == 0) return static_cast<mode_t>(std::strtoul(line.c_str() + 6, nullptr, 8));
+      if (line.rfind("Umask:", 0) == 0)
+        return static_cast<mode_t>(std::strtoul(line.c_str() + 6, nullptr, 8));
     }
     const mode_t old = ::umask(022);  // no /proc: read once, at the first save
     ::umask(old);
@@ -150,7 +151,8 @@ std::string WriteFileAtomically(const std::string& requested, const std::string&
   const std::string folder = slash == std::string::npos ? "."
                              : slash == 0               ? "/"
                                                         : path.substr(0, slash);
-  const std::string prefix = TemporaryPrefix(slash == std::string::npos ? path : path.substr(slash + 1));
+  const std::string prefix =
+      TemporaryPrefix(slash == std::string::npos ? path : path.substr(slash + 1));
   std::string temporary = folder + "/" + prefix + "XXXXXX";
   int fd = -1;
   {

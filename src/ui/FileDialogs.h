@@ -18,7 +18,8 @@ namespace tramo::ui {
 
 class FileDialog {
  public:
-  enum class Kind { kOpen, kSave };
+  // kOpenExisting takes only a file that exists.
+  enum class Kind { kOpen, kOpenExisting, kSave };
   // `suffix` is added to a bare name ("" adds none); `filter` names the files shown.
   explicit FileDialog(Kind kind, QString suffix = QStringLiteral("Txt"),
                       QString filter = QStringLiteral("テキスト　(*.Txt)"))
@@ -26,16 +27,22 @@ class FileDialog {
   // The chosen file, or an empty string when the user cancelled.
   QString Execute(QWidget* parent);
   const QString& fileName() const { return fileName_; }
+  // The dialog's title (empty: the platform's own).
+  void SetTitle(QString title) { title_ = std::move(title); }
+  const QString& title() const { return title_; }
 
  private:
   Kind kind_;
   QString suffix_;
   QString filter_;
   QString fileName_;
+  QString title_;
 };
 
 // For tests: when set, no dialog is shown; the chooser gets the dialog's
 // kind and starting name and returns the file ("" to cancel).
 void SetFileChooserForTests(std::function<QString(FileDialog::Kind, const QString&)> chooser);
+// For tests: the title of the last dialog Execute was asked for.
+QString LastFileDialogTitleForTests();
 
 }  // namespace tramo::ui

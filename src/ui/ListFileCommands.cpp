@@ -82,6 +82,10 @@ void TFormCrt::AddExportMenu(QMenu* popup, const char* prefix, crawl::SharedList
 
 void TFormCrt::ExportList(crawl::SharedList& list, crawl::ExportFormat format) {
   if (&list == &lists_.ListBox3 && RefuseDuringCrawl()) return;
+  ExportDialog->SetTitle(
+      format == crawl::ExportFormat::kAria2 ? QStringLiteral("aria2 入力ファイルの書き出し")
+      : format == crawl::ExportFormat::kCurl ? QStringLiteral("curl 設定ファイルの書き出し")
+                                             : QStringLiteral("TSV の書き出し"));
   const QString path = ExportDialog->Execute(this);
   if (path.isEmpty()) return;
   size_t leftOut = 0;

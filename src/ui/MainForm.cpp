@@ -122,6 +122,8 @@ TFormCrt::TFormCrt(QWidget* parent) : QWidget(parent), ui_(std::make_unique<QtUi
                                               QStringLiteral("書き出し (*)"));
   SessionDialog = std::make_unique<FileDialog>(FileDialog::Kind::kSave, QString(),
                                                QStringLiteral("セッション (*)"));
+  SessionOpenDialog = std::make_unique<FileDialog>(FileDialog::Kind::kOpenExisting, QString(),
+                                                   QStringLiteral("セッション (*)"));
   sessionSaver_ = std::make_unique<crawl::SessionSaver>(
       [this](const std::string& path, const std::string& error) {
         if (error.empty()) return;

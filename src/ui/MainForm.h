@@ -266,7 +266,8 @@ class TFormCrt final : public QWidget, public crawl::CrawlView {
   std::unique_ptr<FileDialog> OpenDialog1;
   std::unique_ptr<FileDialog> ExportDialog;       // the exports for download tools
   std::unique_ptr<LinkCheckWindow> checkWindow_;  // the last check, while its window lives
-  std::unique_ptr<FileDialog> SessionDialog;      // session files, saved and opened
+  std::unique_ptr<FileDialog> SessionDialog;      // session files, saved
+  std::unique_ptr<FileDialog> SessionOpenDialog;  // session files, opened (existing only)
   QString sessionPath_;                           // the run's session file, once it has one
   QTimer* sessionTimer_ = nullptr;                // a save every minute while a run has one
   std::unique_ptr<crawl::SessionSaver> sessionSaver_;

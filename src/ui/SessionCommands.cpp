@@ -39,17 +39,28 @@ void TFormCrt::SaveSessionNow() {
 
 void TFormCrt::SessionOpenClick() {
   if (RefuseDuringCrawl()) return;
-  const QString path = SessionDialog->Execute(this);
+  const QString path = SessionOpenDialog->Execute(this);
   if (path.isEmpty()) return;
   crawl::SessionState state;
   if (const std::string error = crawl::ReadSessionFile(ToBytes(path), state); !error.empty()) {
-    ShowMessage(this, texts::kCannotOpenSession.arg(path, FromBytes(error)),
+    ShowMessage(this, texts::kCannotOpenSession.arg(path, texts::SessionRefusalReason(error)),
                 texts::kApplicationTitle);
     return;
   }
   EndLinkCheck();
+  // The forbidden list is the user's own file: replaced only when asked.
+  auto forbidden = crawl::RestoreForbidden::kNo;
+  if (!state.forbidden.empty() && state.forbidden != lists_.ListBox2.Lines() &&
+      AskYesNo(this, texts::kRestoreForbiddenQuestion.arg(state.forbidden.size()),
+               texts::kConfirm)) {
+    forbidden = crawl::RestoreForbidden::kYes;
+  }
   crawl::CrawlContext ctx = Context();
-  crawl::RestoreSession(ctx, state);
+  crawl::RestoreSession(ctx, state, forbidden);
+  if (forbidden == crawl::RestoreForbidden::kYes) {
+    forbiddenFileKept_ = false;  // the user has chosen the list
+    SaveForbiddenList();
+  }
   ShowSettings();
   Edit1->setText(FromBytes(state.start));
   StaticText1->setText(QString::number(hensu_.LevelCount.load()));

@@ -20,7 +20,8 @@ QVariant SharedListModel::data(const QModelIndex& index, int role) const {
   if (!index.isValid() || index.row() >= list_.Count()) return {};
   if (role == Qt::ToolTipRole && referrers_ != nullptr) {
     const crawl::Referrer* from = referrers_->Find(list_.Line(index.row()));
-    return from != nullptr ? QVariant(FromBytes(from->page)) : QVariant();
+    return from != nullptr ? QVariant(QStringLiteral("参照元: ") + FromBytes(from->page))
+                           : QVariant();
   }
   if (role != Qt::DisplayRole) return {};
   return FromBytes(list_.Line(index.row()));

@@ -3,6 +3,8 @@
 
 #include <QStringDecoder>
 
+#include "crawl/SessionFile.h"
+
 namespace tramo::ui {
 
 QString FromBytes(std::string_view bytes) {
@@ -45,5 +47,36 @@ QString MarqueeInitialText() {
   return QStringLiteral("解析中ＵＲＬ件数") + Repeat(wide, 13) + QString(9, QLatin1Char(' ')) +
          Repeat(wide, 13) + QStringLiteral("解析レベル");
 }
+
+namespace texts {
+
+QString SessionRefusalReason(const std::string& error) {
+  using namespace crawl;
+  const std::string_view e = error;
+  if (e == kSessionNotOurs)
+    return QStringLiteral("このプログラムのセッションファイルではありません");
+  if (e == kSessionOtherVersion) return QStringLiteral("別の版のセッションファイルです");
+  if (e == kSessionCutShort) return QStringLiteral("ファイルが途中で切れています");
+  if (e == kSessionChanged)
+    return QStringLiteral("ファイルが書き換えられています（CRC-32 が一致しません）");
+  if (e.rfind(kSessionSettingMissing, 0) == 0) {
+    return QStringLiteral("設定 %1 がありません")
+        .arg(FromBytes(e.substr(kSessionSettingMissing.size())));
+  }
+  if (const size_t out = e.find(" is out of range ");
+      e.rfind(kSessionSettingOutOfRange, 0) == 0 && out != std::string_view::npos) {
+    const size_t start = kSessionSettingOutOfRange.size();
+    return QStringLiteral("設定 %1 の値が範囲外です（%2）")
+        .arg(FromBytes(e.substr(start, out - start)),
+             FromBytes(e.substr(out + std::string_view(" is out of range ").size())));
+  }
+  if (e.find("not readable") != std::string_view::npos ||
+      e.find("more than its sections") != std::string_view::npos)
+    return QStringLiteral("ファイルの内容を読み取れません");
+  if (e == "not a regular file") return QStringLiteral("通常のファイルではありません");
+  return QStringLiteral("ファイルを読み込めません：%1").arg(FromBytes(error));
+}
+
+}  // namespace texts
 
 }  // namespace tramo::ui

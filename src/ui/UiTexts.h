@@ -41,13 +41,17 @@ inline const QString kQuitCaption = QStringLiteral("終了確認");
 inline const QString kCannotCreateFile = QStringLiteral("ファイル %1 を作成できません");
 inline const QString kCannotOpenFile = QStringLiteral("ファイル %1 は開けません");
 inline const QString kNoData = QStringLiteral("データがありません");
-inline const QString kExportLeftOut = QStringLiteral(
-    "%1 行はアドレスではないか長すぎるため、書き出しに含めませんでした。");
+inline const QString kExportLeftOut =
+    QStringLiteral("%1 行はアドレスではないか長すぎるため、書き出しに含めませんでした。");
 inline const QString kCannotEditDuringCrawl = QStringLiteral("解析中は編集できません");
 inline const QString kSearchDeleteRunning = QStringLiteral("検索削除中");
 inline const QString kResumeQuestion = QStringLiteral("保存された解析を再開しますか？");
 inline const QString kCannotOpenSession =
     QStringLiteral("セッションファイル %1 を開けません（%2）");
+// Why a session file was refused, in the user's words.
+QString SessionRefusalReason(const std::string& error);
+inline const QString kRestoreForbiddenQuestion = QStringLiteral(
+    "保存された解析には禁止リストが %1 件あります。\n禁止リストをこの内容に置き換えますか？");
 // A settings or forbidden-list file that exists but could not be used.
 inline const QString kSettingsRefused =
     QStringLiteral("設定ファイル %1 を読み込めませんでした（%2）。\n既定の設定で始めます。");

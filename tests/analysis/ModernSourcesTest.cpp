@@ -138,7 +138,9 @@ const Case kCases[] = {
      {kP + "first.jpg"}},
     {"UnclosedTagDropped", "<img data-src=a.jpg><img data-src=\"b.jpg\"", {}, {kP + "a.jpg"}},
     {"UnclosedQuoteNotReadAgain",
-     "<img data-src=a.jpg><img alt=\"<img data-src=no.jpg>", {}, {kP + "a.jpg"}},
+     "<img data-src=a.jpg><img alt=\"<img data-src=no.jpg>",
+     {},
+     {kP + "a.jpg"}},
     {"PageMediaKin",
      "<meta property=og:audio:url content=a.mp3><meta property=og:video:secure_url "
      "content=/v.mp4><meta property=og:audio:secure_url content=s.mp3>",

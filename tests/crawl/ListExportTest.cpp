@@ -85,11 +85,9 @@ INSTANTIATE_TEST_SUITE_P(
         AddressCase{"InnerLineBreaksEncoded", "http://h/a\r\n  dir=/tmp.jpg",
                     "http://h/a%0D%0A%20%20dir=/tmp.jpg"},
         AddressCase{"OptionLine", "  out=../../etc/passwd", ""},
-        AddressCase{"OtherScheme", "ftp://h/a.jpg", ""},
-        AddressCase{"NoHost", "http:///a.jpg", ""},
+        AddressCase{"OtherScheme", "ftp://h/a.jpg", ""}, AddressCase{"NoHost", "http:///a.jpg", ""},
         AddressCase{"OnlyUserInfo", "http://user@/a.jpg", ""},
-        AddressCase{"OnlyPort", "http://:80/a.jpg", ""},
-        AddressCase{"Empty", "", ""},
+        AddressCase{"OnlyPort", "http://:80/a.jpg", ""}, AddressCase{"Empty", "", ""},
         AddressCase{"NearLimit", "http://h/" + std::string(kMaxExportAddress - 9, 'a'),
                     "http://h/" + std::string(kMaxExportAddress - 9, 'a')},
         AddressCase{"OverLimitOnceEncoded",
@@ -108,9 +106,9 @@ TEST(ListExportFile, WrittenWholeWithTheLeftOutCount) {
   EXPECT_EQ(leftOut, 1u);
   EXPECT_EQ(dir.Read("list.tsv"),
             "address\treferer\tlevel\nhttp://h/a.jpg\thttp://h/index.html\t1\n");
-  EXPECT_NE(WriteExport(dir.path() + "/no/such/folder/x", ExportFormat::kTsv, {}, referrers,
-                        leftOut),
-            "");
+  EXPECT_NE(
+      WriteExport(dir.path() + "/no/such/folder/x", ExportFormat::kTsv, {}, referrers, leftOut),
+      "");
 }
 
 // The first page an address was found on stays; the table forgets the
@@ -137,7 +135,8 @@ TEST(ReferrerTable, FirstPageStaysAndTheTableStaysBounded) {
 TEST(ReferrerTable, SweepsAmortisedPastTheBound) {
   SharedList analysis;
   std::vector<std::string> lines;
-  for (int i = 0; i < 10000; ++i) lines.push_back("http://h/" + std::to_string(100000 + i) + ".jpg");
+  for (int i = 0; i < 10000; ++i)
+    lines.push_back("http://h/" + std::to_string(100000 + i) + ".jpg");
   analysis.AssignSorted(lines);
   ReferrerTable referrers;
   for (const std::string& line : lines) referrers.Record(line, "http://h/p.html", 1, analysis, 10);

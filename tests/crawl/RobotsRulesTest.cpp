@@ -49,8 +49,7 @@ INSTANTIATE_TEST_SUITE_P(
                  "User-agent: Tramo\nDisallow: /a\n\nUser-agent: Tramo\nDisallow: /b\n", "/b/x",
                  false},
         RuleCase{"LongestMatchWins", "User-agent: *\nDisallow: /a\nAllow: /a/b", "/a/b/c", true},
-        RuleCase{"LongerDisallowWins", "User-agent: *\nAllow: /a\nDisallow: /a/b", "/a/b/c",
-                 false},
+        RuleCase{"LongerDisallowWins", "User-agent: *\nAllow: /a\nDisallow: /a/b", "/a/b/c", false},
         RuleCase{"AllowWinsATie", "User-agent: *\nDisallow: /a\nAllow: /a", "/a", true},
         RuleCase{"AllowWinsATieInEitherOrder", "User-agent: *\nAllow: /a\nDisallow: /a", "/a",
                  true},
@@ -63,12 +62,10 @@ INSTANTIATE_TEST_SUITE_P(
         RuleCase{"DollarInsideIsLiteral", "User-agent: *\nDisallow: /a$b", "/a$b", false},
         RuleCase{"EmptyDisallowAllowsAll", "User-agent: *\nDisallow:", "/anything", true},
         RuleCase{"NoGroupAllowsAll", "Disallow: /\n", "/anything", true},
-        RuleCase{"CommentsAndCase", "# hi\nUSER-AGENT: * # all\nDISALLOW: /x # no\n", "/x",
-                 false},
+        RuleCase{"CommentsAndCase", "# hi\nUSER-AGENT: * # all\nDISALLOW: /x # no\n", "/x", false},
         RuleCase{"CrLfLines", "User-agent: *\r\nDisallow: /x\r\n", "/x/y", false},
         RuleCase{"OtherAgentOnly", "User-agent: foobot\nDisallow: /\n", "/a", true},
-        RuleCase{"ByteOrderMarkSkipped", "\xEF\xBB\xBFUser-agent: *\nDisallow: /x\n", "/x",
-                 false},
+        RuleCase{"ByteOrderMarkSkipped", "\xEF\xBB\xBFUser-agent: *\nDisallow: /x\n", "/x", false},
         // RFC 9309 2.2.2's table: the rule as written, the path as requested.
         RuleCase{"QueryKeepsReservedEncoded", "User-agent: *\nDisallow: /foo/bar?baz=https%3a",
                  "/foo/bar?baz=https%3A%2F%2Ffoo.bar", false},
@@ -86,17 +83,18 @@ INSTANTIATE_TEST_SUITE_P(
                  "/path/file-with-a-*.html", false},
         RuleCase{"EncodedStarIsNoWildcard", "User-agent: *\nDisallow: /path/file-with-a-%2A.html",
                  "/path/file-with-a-b.html", true},
-        RuleCase{"EncodedDollarIsLiteral", "User-agent: *\nDisallow: /path/foo-%24",
-                 "/path/foo-$", false},
-        RuleCase{"EncodedDollarIsNoAnchor", "User-agent: *\nDisallow: /path/foo-%24",
-                 "/path/foo-", true},
+        RuleCase{"EncodedDollarIsLiteral", "User-agent: *\nDisallow: /path/foo-%24", "/path/foo-$",
+                 false},
+        RuleCase{"EncodedDollarIsNoAnchor", "User-agent: *\nDisallow: /path/foo-%24", "/path/foo-",
+                 true},
         // A pattern and a path made to cost quadratic time in a backtracking matcher.
         RuleCase{"CraftedStarsLinear",
-                 "User-agent: *\nDisallow: /" + [] {
-                   std::string p;
-                   for (int i = 0; i < 20000; ++i) p += "*a";
-                   return p + "*b$";
-                 }(),
+                 "User-agent: *\nDisallow: /" +
+                     [] {
+                       std::string p;
+                       for (int i = 0; i < 20000; ++i) p += "*a";
+                       return p + "*b$";
+                     }(),
                  "/" + std::string(60000, 'a'), true}),
     [](const ::testing::TestParamInfo<RuleCase>& info) { return std::string(info.param.name); });
 

@@ -877,7 +877,9 @@ TEST(CrawlSession, CancelStopsAnalysisOfHugePage) {
     void SetNextCountText(const std::string& text) override {
       if (text == "1000" && cancel) cancel();
     }
-    void PageFinished(const crawl::PageReport& report) override { outcomes.push_back(report.outcome); }
+    void PageFinished(const crawl::PageReport& report) override {
+      outcomes.push_back(report.outcome);
+    }
     std::function<void()> cancel;
     std::vector<crawl::PageOutcome> outcomes;
   };

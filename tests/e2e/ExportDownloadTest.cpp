@@ -21,8 +21,8 @@ using testing::RunProgram;
 using testing::TempDir;
 
 // Files whose names curl would read as globs, or that would end its line.
-const Lines kHostileNames = {"big[1-3].jpg", "brace{1}.jpg", "x[x].jpg", "sp ace.jpg",
-                             "a<b>^`|.jpg", "\xe7\x94\xbb.jpg"};
+const Lines kHostileNames = {"big[1-3].jpg", "brace{1}.jpg", "x[x].jpg",
+                             "sp ace.jpg",   "a<b>^`|.jpg",  "\xe7\x94\xbb.jpg"};
 
 // How many GET lines of nginx's log name `path` (as requested, encoded).
 size_t Gets(const Lines& log, const std::string& needle) {
@@ -43,17 +43,16 @@ TEST(ExportDownload, CurlFetchesEachHostileLinkOnceAndNothingElse) {
   root.Write("index.html", page + "<img src=\"gone.jpg\">");
   Nginx nginx(root.path());
   TempDir out;
-  const ProgramResult crawl = Cli({"-q", "-l", "1", "--curl-config", out.path() + "/list.curl",
-                                   nginx.base() + "/index.html"});
+  const ProgramResult crawl = Cli(
+      {"-q", "-l", "1", "--curl-config", out.path() + "/list.curl", nginx.base() + "/index.html"});
   ASSERT_EQ(crawl.exitCode, 0) << crawl.err;
   ASSERT_EQ(nginx.AccessLog(1).size(), 1u);
 
   TempDir scratch;
   std::filesystem::create_directory(scratch.path() + "/dl");
-  const ProgramResult curled = RunProgram(
-      {"/bin/sh", "-c",
-       "cd '" + scratch.path() + "/dl' && exec " + curl + " -sS --config '" + out.path() +
-           "/list.curl'"});
+  const ProgramResult curled = RunProgram({"/bin/sh", "-c",
+                                           "cd '" + scratch.path() + "/dl' && exec " + curl +
+                                               " -sS --config '" + out.path() + "/list.curl'"});
   // gone.jpg answers 404: "fail" makes curl say so instead of saving the error page.
   EXPECT_NE(curled.err.find("404"), std::string::npos) << curled.err;
   const Lines log = nginx.AccessLog(1 + kHostileNames.size() + 1);
@@ -86,17 +85,17 @@ TEST(ExportDownload, Aria2ReadsNoOptionFromAListLine) {
   // options of the address above them.
   out.Write("list.txt", nginx.base() + "/a.jpg\n  dir=" + scratch.path() + "/evil\n" +
                             "\tout=../../stolen.jpg\n  " + nginx.base() + "/b.jpg  \n");
-  const ProgramResult exported = Cli(
-      {"-q", "--check-list", out.path() + "/list.txt", "--aria2", out.path() + "/list.aria2"});
+  const ProgramResult exported =
+      Cli({"-q", "--check-list", out.path() + "/list.txt", "--aria2", out.path() + "/list.aria2"});
   ASSERT_EQ(exported.exitCode, 0) << exported.err;
   EXPECT_EQ(ReadFile(out.path() + "/list.aria2"),
             nginx.base() + "/a.jpg\n" + nginx.base() + "/b.jpg\n");
 
-  const ProgramResult dry = RunProgram({aria2, "--dry-run", "-q", "-d", scratch.path() + "/dl",
-                                        "-i", out.path() + "/list.aria2"});
+  const ProgramResult dry = RunProgram(
+      {aria2, "--dry-run", "-q", "-d", scratch.path() + "/dl", "-i", out.path() + "/list.aria2"});
   EXPECT_EQ(dry.exitCode, 0) << dry.err << dry.out;
-  const ProgramResult fetched = RunProgram({aria2, "-q", "-d", scratch.path() + "/dl", "-i",
-                                            out.path() + "/list.aria2"});
+  const ProgramResult fetched =
+      RunProgram({aria2, "-q", "-d", scratch.path() + "/dl", "-i", out.path() + "/list.aria2"});
   EXPECT_EQ(fetched.exitCode, 0) << fetched.err << fetched.out;
   EXPECT_EQ(scratch.Names(), "dl");
   EXPECT_EQ(ReadFile(scratch.path() + "/dl/a.jpg"), "image a");

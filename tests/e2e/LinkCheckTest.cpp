@@ -51,24 +51,25 @@ TEST(LinkCheck, EachKindOfAnswer) {
   testing::NameServer names(testing::NameServer::Mode::kNotFound);
   testing::NameServerOverride useNames(names.Address());
   const std::string jpeg = "Content-Type: image/jpeg\r\nContent-Length: 5\r\n";
-  SiteServer site("127.0.0.1",
-                  {{"/img.jpg", {{Head("200 OK", jpeg)}}},
-                   {"/missing.jpg", {{Head("404 Not Found")}}},
-                   {"/moved.jpg", {{Head("302 Found", "Location: /img.jpg\r\n")}}},
-                   {"/login.jpg", {{Head("302 Found", "Location: /login.html\r\n")}}},
-                   {"/login.html", {{Head("200 OK", "Content-Type: text/html\r\n")}}},
-                   {"/fake.jpg", {{Head("200 OK", "Content-Type: text/html; charset=utf-8\r\n")}}},
-                   {"/nohead.jpg",
-                    {{Head("405 Method Not Allowed")},
-                     {Head("200 OK", "Content-Type: image/png\r\nContent-Length: 9\r\n") +
-                      "the body, never read"}}},
-                   {"/silent.jpg", {{""}}},
-                   {"/none.jpg", {{Head("204 No Content")}}},
-                   {"/empty.jpg", {{Head("200 OK", "Content-Type: image/jpeg\r\nContent-Length: 0\r\n")}}},
-                   {"/ftp.jpg", {{Head("302 Found", "Location: ftp://127.0.0.1/x.jpg\r\n")}}},
-                   {"/file.jpg", {{Head("301 Moved", "Location: file:///etc/passwd\r\n")}}},
-                   {"/garbage.jpg", {{"SSH-2.0-OpenSSH\r\n\r\n"}}},
-                   {"/closed.jpg", {{"", std::chrono::milliseconds(0), true}}}});
+  SiteServer site(
+      "127.0.0.1",
+      {{"/img.jpg", {{Head("200 OK", jpeg)}}},
+       {"/missing.jpg", {{Head("404 Not Found")}}},
+       {"/moved.jpg", {{Head("302 Found", "Location: /img.jpg\r\n")}}},
+       {"/login.jpg", {{Head("302 Found", "Location: /login.html\r\n")}}},
+       {"/login.html", {{Head("200 OK", "Content-Type: text/html\r\n")}}},
+       {"/fake.jpg", {{Head("200 OK", "Content-Type: text/html; charset=utf-8\r\n")}}},
+       {"/nohead.jpg",
+        {{Head("405 Method Not Allowed")},
+         {Head("200 OK", "Content-Type: image/png\r\nContent-Length: 9\r\n") +
+          "the body, never read"}}},
+       {"/silent.jpg", {{""}}},
+       {"/none.jpg", {{Head("204 No Content")}}},
+       {"/empty.jpg", {{Head("200 OK", "Content-Type: image/jpeg\r\nContent-Length: 0\r\n")}}},
+       {"/ftp.jpg", {{Head("302 Found", "Location: ftp://127.0.0.1/x.jpg\r\n")}}},
+       {"/file.jpg", {{Head("301 Moved", "Location: file:///etc/passwd\r\n")}}},
+       {"/garbage.jpg", {{"SSH-2.0-OpenSSH\r\n\r\n"}}},
+       {"/closed.jpg", {{"", std::chrono::milliseconds(0), true}}}});
   testing::TempDir root;
   root.Write("img/guarded.jpg", "guarded");
   testing::Nginx nginx(root.path(),

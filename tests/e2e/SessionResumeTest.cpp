@@ -107,22 +107,21 @@ TEST(SessionResume, ForbiddenEntriesTravelInTheFile) {
   const std::string cli = TRAMO_CLI_PATH;
   const std::string session = dir.path() + "/session";
   std::thread interrupter;
-  const testing::ProgramResult stopped = testing::RunProgram(
-      {cli, "-q", "-l", "3", "-f", dir.path() + "/forbid", "--session", session,
-       site.base() + "/index.html"},
-      [&](pid_t pid) {
-        interrupter = std::thread([&site, pid] {
-          site.WaitRequests(1);
-          ::kill(pid, SIGINT);
-        });
-      });
+  const testing::ProgramResult stopped =
+      testing::RunProgram({cli, "-q", "-l", "3", "-f", dir.path() + "/forbid", "--session", session,
+                           site.base() + "/index.html"},
+                          [&](pid_t pid) {
+                            interrupter = std::thread([&site, pid] {
+                              site.WaitRequests(1);
+                              ::kill(pid, SIGINT);
+                            });
+                          });
   interrupter.join();
   ASSERT_EQ(stopped.exitCode, 4) << stopped.err;
   const testing::ProgramResult resumed = testing::RunProgram(
       {cli, "--resume", session, "--session", session, "-o", dir.path() + "/out"});
   ASSERT_EQ(resumed.exitCode, 0) << resumed.err;
-  EXPECT_EQ(resumed.err.rfind("tramo-cli: resumed at level 1: analysis list 0, waiting 1\n", 0),
-            0u)
+  EXPECT_EQ(resumed.err.rfind("tramo-cli: resumed at level 1: analysis list 0, waiting 1\n", 0), 0u)
       << resumed.err;
   for (const auto& request : site.requests())
     EXPECT_EQ(request.path.find("a2"), std::string::npos) << request.path;
@@ -138,10 +137,10 @@ TEST(SessionResume, AFinishedCrawlIsNotResumedAgain) {
   SiteServer site("127.0.0.1", Site());
   const std::string cli = TRAMO_CLI_PATH;
   const std::string session = dir.path() + "/session";
-  ASSERT_EQ(testing::RunProgram({cli, "-q", "-l", "1", "--session", session,
-                                 site.base() + "/index.html"})
-                .exitCode,
-            0);
+  ASSERT_EQ(
+      testing::RunProgram({cli, "-q", "-l", "1", "--session", session, site.base() + "/index.html"})
+          .exitCode,
+      0);
   const std::string saved = dir.Read("session");
   const size_t requests = site.requests().size();
   for (int i = 0; i < 2; ++i) {

@@ -254,11 +254,10 @@ TEST(Tls, BodyCutShortOfItsLengthFails) {
   tramo::testing::TestCertificates certificates;
   const std::string part(256 << 10, 'x');
   for (const End end : {End::kCloseNotify, End::kCloseWithoutNotify}) {
-    tramo::testing::TlsServer server(
-        certificates.certificateFile(), certificates.keyFile(),
-        {"HTTP/1.0 200 OK\r\nContent-Length: 1048576\r\n\r\n" + part,
-         "HTTP/1.0 200 OK\r\nContent-Length: 8\r\n\r\nthe body"},
-        end);
+    tramo::testing::TlsServer server(certificates.certificateFile(), certificates.keyFile(),
+                                     {"HTTP/1.0 200 OK\r\nContent-Length: 1048576\r\n\r\n" + part,
+                                      "HTTP/1.0 200 OK\r\nContent-Length: 8\r\n\r\nthe body"},
+                                     end);
     THttpClient http;
     AllowHttps(http, certificates.caFile());
     try {

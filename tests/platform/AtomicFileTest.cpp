@@ -54,11 +54,11 @@ TEST(AtomicFile, RemovesStrayTemporaryFilesOfTheSameFile) {
   testing::TempDir dir;
   const std::string past = ".crawl.session.tramo-AbC123";
   for (const std::string& name : {past, std::string(".crawl.session.tramo-Now456"),
-                                 std::string(".other.tramo-Old789"), std::string(".tramo-Old000")})
+                                  std::string(".other.tramo-Old789"), std::string(".tramo-Old000")})
     dir.Write(name, "stray");
   const timespec old[2] = {{1000000000, 0}, {1000000000, 0}};
-  for (const std::string& name : {past, std::string(".other.tramo-Old789"),
-                                 std::string(".tramo-Old000")})
+  for (const std::string& name :
+       {past, std::string(".other.tramo-Old789"), std::string(".tramo-Old000")})
     ASSERT_EQ(::utimensat(AT_FDCWD, (dir.path() + "/" + name).c_str(), old, 0), 0);
   ASSERT_EQ(WriteFileAtomically(dir.path() + "/crawl.session", "saved"), "");
   EXPECT_EQ(dir.Names(),

@@ -58,6 +58,7 @@ class ListCommandsTest : public QObject {
   std::deque<QString> chosenFiles_;  // answers of the file dialogs; "" cancels
   std::vector<QString> startNames_;
   std::function<void(TForm1&)> filterAnswer_;
+  std::vector<FileDialog::Kind> chosenKinds_;
   std::unique_ptr<TFormCrt> w_;
 
   void Trigger(const char* item) {
@@ -89,7 +90,9 @@ class ListCommandsTest : public QObject {
       messages_.emplace_back(text, caption);
       return true;
     });
-    SetFileChooserForTests([this](FileDialog::Kind, const QString& start) {
+    chosenKinds_.clear();
+    SetFileChooserForTests([this](FileDialog::Kind kind, const QString& start) {
+      chosenKinds_.push_back(kind);
       startNames_.push_back(start);
       if (chosenFiles_.empty()) return QString();
       QString chosen = chosenFiles_.front();
@@ -388,19 +391,26 @@ class ListCommandsTest : public QObject {
     lists.ListBox1.Add("http://h/a.jpg");
     auto* analysis = Find<QListView>("ListBox3");
     QCOMPARE(analysis->model()->data(analysis->model()->index(0, 0), Qt::ToolTipRole).toString(),
-             QStringLiteral("http://h/index.html"));
+             QStringLiteral("参照元: http://h/index.html"));
     QVERIFY(!analysis->model()->data(analysis->model()->index(1, 0), Qt::ToolTipRole).isValid());
 
     chosenFiles_ = {Path("list.tsv"), Path("edit.aria2"), Path("no/such/folder/x")};
     Trigger("ListBox3ExportTsv");
+    QCOMPARE(LastFileDialogTitleForTests(), QStringLiteral("TSV の書き出し"));
     QCOMPARE(dir_->Read("list.tsv"),
              std::string("address\treferer\tlevel\nhttp://h/a.jpg\thttp://h/index.html\t1\n"
                          "http://h/b.jpg\t\t\n"));
+    lists.ListBox1.Add("  dir=/tmp/x");
+    messages_.clear();
     Trigger("ListBox1ExportAria2");
+    QCOMPARE(LastFileDialogTitleForTests(), QStringLiteral("aria2 入力ファイルの書き出し"));
     QCOMPARE(dir_->Read("edit.aria2"),
              std::string("http://h/a.jpg\n  referer=http://h/index.html\n"));
+    QCOMPARE(messages_.size(), size_t{1});  // the line that is no address was left out
+    QVERIFY(messages_[0].first.contains(QStringLiteral("1 行")));
     messages_.clear();
     Trigger("ListBox1ExportCurl");
+    QCOMPARE(LastFileDialogTitleForTests(), QStringLiteral("curl 設定ファイルの書き出し"));
     QCOMPARE(messages_.size(), size_t{1});
     QVERIFY(messages_[0].first.contains(QStringLiteral("を作成できません")));
 
@@ -462,6 +472,7 @@ class ListCommandsTest : public QObject {
     lists.AnaList.Add(base + "/a.html");
     lists.ListBox3.Add(base + "/i.jpg");
     lists.ListBox1.Add("http://h/\x82\xa0 kept as bytes");
+    lists.ListBox2.Add("private/");
     w_->hensu().LevelCount = 1;
     w_->hensu().MaxLevel = 2;
     chosenFiles_ = {Path("crawl.session")};
@@ -470,11 +481,16 @@ class ListCommandsTest : public QObject {
     QCOMPARE(dir_->Read("crawl.session").rfind("Tramo session 1\n", 0), size_t{0});
 
     w_ = std::make_unique<TFormCrt>();
+    w_->lists().ListBox2.Clear();  // the user's list is not the saved crawl's
     messages_.clear();
+    chosenKinds_.clear();
     chosenFiles_ = {Path("crawl.session")};
     Trigger("SessionOpen");
-    QCOMPARE(messages_.size(), size_t{1});
-    QCOMPARE(messages_[0].first, QStringLiteral("保存された解析を再開しますか？"));
+    QCOMPARE(chosenKinds_, std::vector<FileDialog::Kind>{FileDialog::Kind::kOpenExisting});
+    QCOMPARE(messages_.size(), size_t{2});
+    QVERIFY(messages_[0].first.contains(QStringLiteral("禁止リストが 1 件")));
+    QCOMPARE(Lines(w_->lists().ListBox2), std::vector<std::string>{"private/"});
+    QCOMPARE(messages_[1].first, QStringLiteral("保存された解析を再開しますか？"));
     QTRY_COMPARE_WITH_TIMEOUT(w_->hensu().RunFlag.load(), 0, 20000);
     QCOMPARE(Lines(w_->lists().ListBox3),
              (std::vector<std::string>{base + "/a.jpg", base + "/i.jpg"}));
@@ -489,7 +505,8 @@ class ListCommandsTest : public QObject {
     chosenFiles_ = {Path("bad.session")};
     Trigger("SessionOpen");
     QCOMPARE(messages_.size(), size_t{1});
-    QVERIFY(messages_[0].first.contains(QStringLiteral("を開けません")));
+    QVERIFY(messages_[0].first.contains(
+        QStringLiteral("を開けません（ファイルが途中で切れています）")));
     QCOMPARE(w_->lists().ListBox3.Count(), 2);
   }
 
