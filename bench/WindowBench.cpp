@@ -22,6 +22,7 @@
 #include <QSlider>
 #include <QTimer>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -97,7 +98,13 @@ int CheckList(tramo::ui::TFormCrt& window, const std::string& listFile, const st
   bool runningShot = shots.empty();
   QTimer ticker;
   ticker.setInterval(5);
+  // The longest stretch in which the window's thread did not come back to
+  // its event loop: what a user feels as a window that does not answer.
+  QElapsedTimer sinceTick;
+  sinceTick.start();
+  qint64 longestBusy = 0;
   QObject::connect(&ticker, &QTimer::timeout, [&] {
+    longestBusy = std::max(longestBusy, sinceTick.restart() - 5);
     auto* progress = check->findChild<QProgressBar*>(QStringLiteral("CheckProgress"));
     if (!runningShot && progress->value() * 3 >= progress->maximum()) {
       check->grab().save(QString::fromStdString(shots + "/check-running.png"));
@@ -111,8 +118,10 @@ int CheckList(tramo::ui::TFormCrt& window, const std::string& listFile, const st
   if (!shots.empty()) check->grab().save(QString::fromStdString(shots + "/check-done.png"));
   rusage usage{};
   getrusage(RUSAGE_SELF, &usage);
-  std::printf("check of %zu addresses: wall %lld ms  peak RSS %.1f MB\n", lines.size(),
-              static_cast<long long>(ms), static_cast<double>(usage.ru_maxrss) / 1024);
+  std::printf(
+      "check of %zu addresses: wall %lld ms  longest busy stretch %lld ms  peak RSS %.1f MB\n",
+      lines.size(), static_cast<long long>(ms), static_cast<long long>(longestBusy),
+      static_cast<double>(usage.ru_maxrss) / 1024);
   return 0;
 }
 

@@ -23,7 +23,11 @@ awk -F'\t' 'NR > 1 { n[$4]++ } END { for (s in n) printf "  status %s: %d\n", s,
 
 start_nginx 0
 echo "== 20,000 addresses, no added latency"
-/usr/bin/time -f "wall %e s  peak RSS %M KB" "$cli" -q --check-list "$work/20000.txt" 2>&1 | tail -n 1
+/usr/bin/time -f "tramo-cli: wall %e s  peak RSS %M KB" "$cli" -q --check-list "$work/20000.txt" 2>&1 | tail -n 1
+cmake -S . -B build/bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DTRAMO_BENCH=ON >/dev/null
+cmake --build build/bench --target tramo_window_bench >/dev/null
+QT_QPA_PLATFORM=${QT_QPA_PLATFORM:-offscreen} XDG_CONFIG_HOME=$work/config \
+  build/bench/bench/tramo_window_bench check "$work/20000.txt" | sed 's/^/the window: /'
 
 if [ -n "${SHOTS:-}" ] && [ -x build/bench/bench/tramo_window_bench ]; then
   start_nginx 0.05

@@ -50,6 +50,10 @@ class CrawlSession {
   // Blocks until the current run's controller has ended.
   // REQUIRES: not on a queued UI thread.
   void WaitForRun();
+  // The same once RunFlag is 0: what is left is the workers' last pass over
+  // their clients, which needs no UI thread, so the UI thread may wait for
+  // it before it lends the clients to a check. REQUIRES: RunFlag 0.
+  void WaitForEndedRun() { WaitForRun(); }
 
   http::THttpClient& Http(int n) { return *clients_[static_cast<size_t>(n - 1)]; }
   ServerGate& Gate() { return gate_; }

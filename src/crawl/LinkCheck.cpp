@@ -57,14 +57,19 @@ LinkCheck::~LinkCheck() {
 
 void LinkCheck::Start() {
   if (ctx_.gate != nullptr) ctx_.gate->Resume();
+  active_ = static_cast<int>(clients_.size());
   for (http::THttpClient* client : clients_) {
     client->HoldCancel(false);
-    threads_.emplace_back([this, client] { Work(*client); });
+    threads_.emplace_back([this, client] {
+      Work(*client);
+      --active_;
+    });
   }
 }
 
 void LinkCheck::Cancel() {
   cancelled_.store(true);
+  if (active_.load() == 0) return;  // ended: the clients and the gate are no longer ours
   if (ctx_.gate != nullptr) ctx_.gate->Interrupt();
   for (http::THttpClient* client : clients_) client->HoldCancel(true);
 }

@@ -71,6 +71,8 @@ class LinkCheck {
 
   void Start();
   // Any thread: ends every request in progress and hands out no more.
+  // Once every check thread has ended, it touches the clients no more (they
+  // may serve a crawl or another check by then).
   void Cancel();
   // Blocks until every check thread has ended.
   void Wait();
@@ -94,6 +96,7 @@ class LinkCheck {
   std::function<void(size_t)> finished_;
   std::atomic<size_t> next_{0};
   std::atomic<bool> cancelled_{false};
+  std::atomic<int> active_{0};  // check threads not yet past their last request
   std::vector<std::thread> threads_;
 };
 

@@ -9,56 +9,50 @@
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
-#include <QTableWidget>
+#include <QSortFilterProxyModel>
+#include <QTableView>
+#include <QTimer>
 #include <QVBoxLayout>
 
+#include "crawl/Hensu.h"
 #include "crawl/ListExport.h"
 #include "crawl/SharedList.h"
+#include "ui/CheckTableModel.h"
 #include "ui/MessageBoxes.h"
 #include "ui/UiTexts.h"
 
 namespace tramo::ui {
 
 namespace {
-
-// A cell that sorts by `key` (a number) rather than by its text.
-class NumberItem final : public QTableWidgetItem {
- public:
-  NumberItem(const QString& text, qint64 key) : QTableWidgetItem(text), key_(key) {}
-  bool operator<(const QTableWidgetItem& other) const override {
-    const auto* number = dynamic_cast<const NumberItem*>(&other);
-    return number != nullptr ? key_ < number->key_ : QTableWidgetItem::operator<(other);
-  }
-
- private:
-  qint64 key_;
-};
-
-enum Column { kAddress, kStatus, kType, kSize, kFinal, kReferer, kColumns };
-constexpr int kIndexRole = Qt::UserRole + 1;  // the item's place in the check
-
+constexpr int kDrainMs = 100;  // results are shown in batches at most this often
 }  // namespace
 
 LinkCheckWindow::LinkCheckWindow(crawl::CrawlContext ctx, std::vector<http::THttpClient*> clients,
                                  crawl::SharedList& list, std::function<void()> deleted,
                                  QWidget* parent)
-    : QWidget(parent, Qt::Window), list_(list), deleted_(std::move(deleted)) {
+    : QWidget(parent, Qt::Window), ctx_(ctx), list_(list), deleted_(std::move(deleted)) {
   setObjectName(QStringLiteral("LinkCheckWindow"));
   setWindowTitle(QStringLiteral("リンク確認"));
   setAttribute(Qt::WA_DeleteOnClose, false);
   resize(900, 440);
   auto* layout = new QVBoxLayout(this);
-  table_ = new QTableWidget(0, kColumns, this);
+  std::vector<crawl::CheckItem> items = crawl::CheckItems(ctx, list.Lines());
+  total_ = items.size();
+  model_ = new CheckTableModel(items, this);
+  proxy_ = new QSortFilterProxyModel(this);
+  proxy_->setSourceModel(model_);
+  proxy_->setSortRole(CheckTableModel::kSortRole);
+  table_ = new QTableView(this);
   table_->setObjectName(QStringLiteral("CheckTable"));
-  table_->setHorizontalHeaderLabels({QStringLiteral("アドレス"), QStringLiteral("状態"),
-                                     QStringLiteral("種類"), QStringLiteral("サイズ"),
-                                     QStringLiteral("最終アドレス"), QStringLiteral("参照元")});
+  table_->setModel(proxy_);
   table_->setEditTriggers(QAbstractItemView::NoEditTriggers);
   table_->setSelectionBehavior(QAbstractItemView::SelectRows);
   table_->verticalHeader()->setDefaultSectionSize(16);
-  const int widths[kColumns] = {250, 70, 90, 60, 250, 250};
-  for (int c = 0; c < kColumns; ++c) table_->setColumnWidth(c, widths[c]);
   table_->verticalHeader()->hide();
+  const int widths[CheckTableModel::kColumns] = {250, 90, 90, 60, 250, 250};
+  for (int c = 0; c < CheckTableModel::kColumns; ++c) table_->setColumnWidth(c, widths[c]);
+  table_->setSortingEnabled(true);
+  table_->sortByColumn(CheckTableModel::kAddress, Qt::AscendingOrder);
   layout->addWidget(table_);
   auto* bottom = new QHBoxLayout;
   progress_ = new QProgressBar(this);
@@ -81,26 +75,21 @@ LinkCheckWindow::LinkCheckWindow(crawl::CrawlContext ctx, std::vector<http::THtt
   bottom->addWidget(close);
   layout->addLayout(bottom);
 
-  items_ = crawl::CheckItems(ctx, list.Lines());
-  results_.resize(items_.size());
-  table_->setRowCount(static_cast<int>(items_.size()));
-  for (size_t i = 0; i < items_.size(); ++i) {
-    auto* address = new QTableWidgetItem(FromBytes(items_[i].address));
-    address->setData(kIndexRole, static_cast<qulonglong>(i));
-    table_->setItem(static_cast<int>(i), kAddress, address);
-    table_->setItem(static_cast<int>(i), kReferer,
-                    new QTableWidgetItem(FromBytes(items_[i].referer)));
-  }
-  table_->setSortingEnabled(true);
-  table_->sortByColumn(kAddress, Qt::AscendingOrder);
-  progress_->setRange(0, static_cast<int>(items_.size()));
-  check_ =
-      std::make_unique<crawl::LinkCheck>(ctx, std::move(clients), items_, [this](size_t index) {
-        // On a check thread: shown on the window's thread, dropped if the window has gone.
-        QMetaObject::invokeMethod(
-            this, [this, index] { ShowResult(index); }, Qt::QueuedConnection);
+  progress_->setRange(0, static_cast<int>(total_));
+  check_ = std::make_unique<crawl::LinkCheck>(
+      ctx, std::move(clients), std::move(items), [this](size_t index) {
+        // On a check thread: queued here, shown in the next batch on the window's thread.
+        {
+          std::lock_guard lock(queueMutex_);
+          queue_.push_back(index);
+        }
+        if (!drainPlanned_.exchange(true)) {
+          QMetaObject::invokeMethod(
+              this, [this] { QTimer::singleShot(kDrainMs, this, &LinkCheckWindow::Drain); },
+              Qt::QueuedConnection);
+        }
       });
-  running_ = !items_.empty();
+  running_ = total_ > 0;
   ShowProgress();
   if (running_) check_->Start();
 }
@@ -111,6 +100,7 @@ void LinkCheckWindow::Cancel() {
   if (!check_) return;
   check_->Cancel();
   check_->Wait();
+  Drain();  // what came before the end, cancelled rows included
   running_ = false;
   ShowProgress();
 }
@@ -120,63 +110,50 @@ void LinkCheckWindow::closeEvent(QCloseEvent* event) {
   event->accept();
 }
 
-void LinkCheckWindow::ShowResult(size_t index) {
-  const crawl::CheckResult& result = check_->Result(index);
-  results_[index] = result;
-  ++shown_;
-  // Rows move when sorted: the row is found by its item's place.
-  int row = -1;
-  for (int r = 0; r < table_->rowCount(); ++r) {
-    if (table_->item(r, kAddress)->data(kIndexRole).toULongLong() == index) {
-      row = r;
-      break;
-    }
+void LinkCheckWindow::Drain() {
+  drainPlanned_ = false;
+  std::vector<size_t> indexes;
+  {
+    std::lock_guard lock(queueMutex_);
+    indexes.swap(queue_);
   }
-  if (row >= 0) {
-    table_->setSortingEnabled(false);
-    table_->setItem(row, kStatus,
-                    new NumberItem(QString::fromStdString(result.StatusText()),
-                                   result.failure.empty() ? result.status : 1000));
-    table_->setItem(row, kType, new QTableWidgetItem(FromBytes(result.type)));
-    table_->setItem(
-        row, kSize,
-        new NumberItem(result.size >= 0 ? QString::number(result.size) : QString(), result.size));
-    table_->setItem(row, kFinal, new QTableWidgetItem(FromBytes(result.finalAddress)));
-    if (!result.Ok()) {
-      for (int c = 0; c < kColumns; ++c) {
-        if (QTableWidgetItem* item = table_->item(row, c)) item->setForeground(QColor(128, 0, 0));
-      }
-    }
-    table_->setSortingEnabled(true);
-  }
-  if (shown_ == items_.size()) running_ = false;
+  if (indexes.empty()) return;
+  std::vector<crawl::CheckResult> results;
+  results.reserve(indexes.size());
+  for (const size_t index : indexes) results.push_back(check_->Result(index));
+  model_->SetResults(indexes, results);
+  received_ += indexes.size();
+  if (received_ >= total_) running_ = false;
   ShowProgress();
 }
 
 void LinkCheckWindow::ShowProgress() {
-  progress_->setValue(static_cast<int>(shown_));
-  size_t ok = 0;
-  for (const crawl::CheckResult& result : results_) ok += result.Ok() ? 1 : 0;
-  state_->setText(QStringLiteral("%1 %2 / %3  （正常 %4、失敗 %5）")
-                      .arg(running_ ? QStringLiteral("確認中") : QStringLiteral("確認済み"))
-                      .arg(shown_)
-                      .arg(items_.size())
-                      .arg(ok)
-                      .arg(shown_ - ok));
+  progress_->setValue(static_cast<int>(std::min(received_, total_)));
+  const CheckTableModel::Counts counts = model_->counts();
+  QString text = QStringLiteral("%1 %2 / %3  （正常 %4、失敗 %5")
+                     .arg(running_ ? QStringLiteral("確認中") : QStringLiteral("確認済み"))
+                     .arg(counts.checked)
+                     .arg(counts.rows)
+                     .arg(counts.ok)
+                     .arg(counts.failed);
+  if (!running_ && counts.checked < counts.rows)
+    text += QStringLiteral("、未確認 %1").arg(counts.rows - counts.checked);
+  state_->setText(text + QStringLiteral("）"));
 }
 
 void LinkCheckWindow::DeleteFailed() {
-  std::vector<std::string> failed;
-  for (size_t i = 0; i < items_.size(); ++i) {
-    if (results_[i].done && !results_[i].Ok()) failed.push_back(items_[i].address);
+  if (ctx_.hensu.RunFlag != 0) {
+    ShowMessage(this, texts::kRefusedDuringCrawl, texts::kStopCaption);
+    return;
   }
+  const std::vector<std::string> failed = model_->Failed();
   if (failed.empty()) return;
   if (!AskYesNo(this,
                 QStringLiteral("確認で失敗した %1 行をリストから削除しますか？").arg(failed.size()),
                 texts::kConfirm)) {
     return;
   }
-  for (const std::string& address : failed) {
+  for (const std::string& address : model_->RemoveFailed()) {
     // Exactly that line: the list's own search ignores letter case.
     for (int at = list_.Find(address); at >= 0 && at < list_.Count(); ++at) {
       if (list_.Line(at) == address) {
@@ -187,11 +164,13 @@ void LinkCheckWindow::DeleteFailed() {
     }
   }
   list_.Refresh();
+  ShowProgress();
   if (deleted_) deleted_();
 }
 
 void LinkCheckWindow::CopyTable() {
-  QApplication::clipboard()->setText(FromBytes(crawl::CheckTableText(items_, results_)));
+  QApplication::clipboard()->setText(
+      FromBytes(crawl::CheckTableText(model_->Items(), model_->Results())));
 }
 
 }  // namespace tramo::ui

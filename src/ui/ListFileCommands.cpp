@@ -101,7 +101,11 @@ void TFormCrt::CheckLinks(crawl::SharedList& list) {
     ShowMessage(this, texts::kNoData, texts::kConfirm);
     return;
   }
+  // One check at a time owns the clients: a second one ends the first and
+  // takes its place, and the first window goes before the second starts.
   EndLinkCheck();
+  checkWindow_.reset();
+  session_->WaitForEndedRun();  // the crawl's workers are done with the clients
   crawl::CrawlContext ctx = Context();
   std::vector<http::THttpClient*> clients;
   for (int n = 1; n <= crawl::kWorkers; ++n) clients.push_back(&session_->Http(n));

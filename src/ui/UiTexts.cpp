@@ -3,6 +3,7 @@
 
 #include <QStringDecoder>
 
+#include "crawl/LinkCheck.h"
 #include "crawl/SessionFile.h"
 
 namespace tramo::ui {
@@ -49,6 +50,36 @@ QString MarqueeInitialText() {
 }
 
 namespace texts {
+
+QString CheckStatusText(const crawl::CheckResult& result) {
+  if (!result.done) return QStringLiteral("未確認");
+  if (!result.failure.empty()) {
+    static const std::pair<const char*, const char*> kWords[] = {
+        {"time-out", "タイムアウト"},
+        {"refused", "接続できません"},
+        {"host-not-found", "ホストが見つかりません"},
+        {"certificate", "証明書を確認できません"},
+        {"too-large", "大きすぎます"},
+        {"rate-limited", "アクセス制限"},
+        {"short", "途中で切れました"},
+        {"failed", "失敗"},
+        {crawl::kOtherScheme, "他の方式へ転送"},
+        {crawl::kBadAnswer, "不正な応答"},
+        {crawl::kNoAnswer, "応答なし"},
+        {crawl::kNotAnAddress, "アドレスではありません"},
+    };
+    for (const auto& [word, text] : kWords) {
+      if (result.failure == word) return QString::fromUtf8(text);
+    }
+    return FromBytes(result.failure);
+  }
+  if (result.Ok()) return QStringLiteral("正常");
+  if (result.status >= 200 && result.status <= 299) {
+    return result.status == 204 || result.size == 0 ? QStringLiteral("%1 空").arg(result.status)
+                                                    : QStringLiteral("%1 HTML").arg(result.status);
+  }
+  return QString::number(result.status);
+}
 
 QString SessionRefusalReason(const std::string& error) {
   using namespace crawl;

@@ -11,6 +11,10 @@
 #include <string>
 #include <string_view>
 
+namespace tramo::crawl {
+struct CheckResult;
+}
+
 namespace tramo::ui {
 
 QString FromBytes(std::string_view bytes);
@@ -48,6 +52,9 @@ inline const QString kSearchDeleteRunning = QStringLiteral("検索削除中");
 inline const QString kResumeQuestion = QStringLiteral("保存された解析を再開しますか？");
 inline const QString kCannotOpenSession =
     QStringLiteral("セッションファイル %1 を開けません（%2）");
+// A check's status as the check window shows it: 正常, the status number,
+// or the failure in words (the copied TSV keeps tramo-cli's words).
+QString CheckStatusText(const crawl::CheckResult& result);
 // Why a session file was refused, in the user's words.
 QString SessionRefusalReason(const std::string& error);
 inline const QString kRestoreForbiddenQuestion = QStringLiteral(

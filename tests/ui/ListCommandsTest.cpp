@@ -3,6 +3,7 @@
 // files, the clipboard, the forbidden list and the search-delete, driven
 // through the menus by their item names, with dialogs answered by seams.
 
+#include <QAbstractItemModelTester>
 #include <QAction>
 #include <QApplication>
 #include <QClipboard>
@@ -11,7 +12,7 @@
 #include <QListView>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QTableWidget>
+#include <QTableView>
 #include <QtTest>
 
 #include <sys/stat.h>
@@ -24,6 +25,7 @@
 #include "http/ScriptedServer.h"
 #include "support/SiteServer.h"
 #include "support/TempDir.h"
+#include "ui/CheckTableModel.h"
 #include "ui/FileDialogs.h"
 #include "ui/LinkCheckWindow.h"
 #include "ui/MainForm.h"
@@ -440,26 +442,83 @@ class ListCommandsTest : public QObject {
     auto* window = w_->findChild<LinkCheckWindow*>(QStringLiteral("LinkCheckWindow"));
     QVERIFY(window != nullptr);
     QVERIFY(window->isVisible());
+    QAbstractItemModelTester tester(&window->model());
     QTRY_VERIFY_WITH_TIMEOUT(!window->Running(), 20000);
-    auto* table = window->findChild<QTableWidget*>(QStringLiteral("CheckTable"));
-    QCOMPARE(table->rowCount(), 2);
-    QVERIFY(Find<QLabel>("CheckState") != nullptr);
+    auto* table = window->findChild<QTableView*>(QStringLiteral("CheckTable"));
+    QCOMPARE(table->model()->rowCount(), 2);
+    // Shown in words; the copy keeps tramo-cli's.
+    QCOMPARE(table->model()->index(0, 1).data().toString(), QStringLiteral("正常"));
+    QCOMPARE(table->model()->index(1, 1).data().toString(), QStringLiteral("404"));
+    QCOMPARE(Label("CheckState")->text(), QStringLiteral("確認済み 2 / 2  （正常 1、失敗 1）"));
     window->CopyTable();
     QCOMPARE(QApplication::clipboard()->text(),
              QString::fromStdString("address\treferer\tlevel\tstatus\ttype\tsize\tfinal address\n" +
                                     a + "\t\t\t200\timage/jpeg\t4\t" + a + "\n" + b +
                                     "\t\t\t404\t\t\t" + b + "\n"));
     messages_.clear();
+    w_->hensu().RunFlag = 1;  // no deletion while a crawl runs
+    window->DeleteFailed();
+    w_->hensu().RunFlag = 0;
+    QCOMPARE(messages_.back().first, QStringLiteral("　解析中にこの機能は使用できません。"));
+    QCOMPARE(w_->lists().ListBox1.Count(), 2);
+    messages_.clear();
     window->DeleteFailed();
     QCOMPARE(messages_.size(), size_t{1});
     QVERIFY(messages_[0].first.contains(QStringLiteral("1 行")));
     QCOMPARE(Lines(w_->lists().ListBox1), std::vector<std::string>{a});
     QCOMPARE(Label("StaticText18")->text(), QStringLiteral("1"));
+    // The counts follow the deletion; a second press finds nothing to ask about.
+    QCOMPARE(Label("CheckState")->text(), QStringLiteral("確認済み 1 / 1  （正常 1、失敗 0）"));
+    messages_.clear();
+    window->DeleteFailed();
+    QVERIFY(messages_.empty());
 
     w_->hensu().RunFlag = 1;
     Trigger("ListBox3Check");
     w_->hensu().RunFlag = 0;
     QCOMPARE(messages_.back().first, QStringLiteral("　解析中にこの機能は使用できません。"));
+  }
+
+  // A second リンク確認 while one runs ends the first and checks in full;
+  // a check closed half-way leaves its unasked rows 未確認, which 失敗を削除
+  // never deletes.
+  void secondCheckAndCancelledRows() {
+    const std::string image =
+        "HTTP/1.0 200 OK\r\nContent-Type: image/jpeg\r\nContent-Length: 4\r\n\r\n";
+    std::map<std::string, std::vector<testing::SiteServer::Reply>> site;
+    for (int i = 0; i < 20; ++i)
+      site["/" + std::to_string(i) + ".jpg"] = {{image, std::chrono::milliseconds(150)}};
+    testing::SiteServer server("127.0.0.1", site);
+    for (int i = 0; i < 20; ++i)
+      w_->lists().ListBox1.Add(server.base() + "/" + std::to_string(i) + ".jpg");
+    Trigger("ListBox1Check");
+    server.WaitRequests(3);
+    Trigger("ListBox1Check");
+    auto* window = w_->findChild<LinkCheckWindow*>(QStringLiteral("LinkCheckWindow"));
+    QTRY_VERIFY_WITH_TIMEOUT(!window->Running(), 20000);
+    QCOMPARE(window->model().counts().ok, size_t{20});
+    messages_.clear();
+    window->DeleteFailed();
+    QVERIFY(messages_.empty());
+    QCOMPARE(w_->lists().ListBox1.Count(), 20);
+
+    Trigger("ListBox1Check");
+    window = w_->findChild<LinkCheckWindow*>(QStringLiteral("LinkCheckWindow"));
+    QTRY_VERIFY_WITH_TIMEOUT(window->model().counts().checked >= 1, 20000);
+    window->close();
+    const size_t checked = window->model().counts().checked;
+    QVERIFY(checked < 20);
+    QCOMPARE(window->model().counts().failed, size_t{0});
+    QVERIFY(Label("CheckState")->text().contains(QStringLiteral("未確認 %1").arg(20 - checked)));
+    auto* table = window->findChild<QTableView*>(QStringLiteral("CheckTable"));
+    int unasked = 0;
+    for (int r = 0; r < table->model()->rowCount(); ++r)
+      unasked += table->model()->index(r, 1).data().toString() == QStringLiteral("未確認") ? 1 : 0;
+    QCOMPARE(unasked, static_cast<int>(20 - checked));
+    messages_.clear();
+    window->DeleteFailed();
+    QVERIFY(messages_.empty());
+    QCOMPARE(w_->lists().ListBox1.Count(), 20);
   }
 
   // A crawl saved from the waiting list's menu, the window closed, a new
