@@ -115,7 +115,14 @@ int CheckList(tramo::ui::TFormCrt& window, const std::string& listFile, const st
   ticker.start();
   QApplication::exec();
   const qint64 ms = clock.elapsed();
-  if (!shots.empty()) check->grab().save(QString::fromStdString(shots + "/check-done.png"));
+  if (!shots.empty()) {
+    check->grab().save(QString::fromStdString(shots + "/check-done.png"));
+    // A second check of the same list: it runs in full, nothing cancelled.
+    window.findChild<QAction*>(QStringLiteral("ListBox1Check"))->trigger();
+    check = window.findChild<tramo::ui::LinkCheckWindow*>(QStringLiteral("LinkCheckWindow"));
+    QApplication::exec();
+    check->grab().save(QString::fromStdString(shots + "/check-second.png"));
+  }
   rusage usage{};
   getrusage(RUSAGE_SELF, &usage);
   std::printf(
@@ -125,11 +132,30 @@ int CheckList(tramo::ui::TFormCrt& window, const std::string& listFile, const st
   return 0;
 }
 
+// The window with lines in its list panes, saved as a picture: letters
+// with descenders, kanji and kana, for a look at how a row fits its text.
+int ListShot(tramo::ui::TFormCrt& window, const std::string& file) {
+  for (const char* line :
+       {"http://example.test/gallery/jpg/gyoza-pizza.jpg",
+        "http://example.test/pages/typography.html",
+        "http://example.test/\xe7\x94\xbb\xe5\x83\x8f/\xe3\x82\xae\xe3\x83\xa3\xe3\x83\xa9"
+        "\xe3\x83\xaa\xe3\x83\xbc.html",
+        "http://example.test/query?page=jpg&q=yqpj"}) {
+    window.lists().AnaList.Add(line);
+    window.lists().AnserList.Add(line);
+  }
+  window.lists().AnaList.Refresh();
+  window.lists().AnserList.Refresh();
+  QApplication::processEvents();
+  return window.grab().save(QString::fromStdString(file)) ? 0 : 1;
+}
+
 int main(int argc, char** argv) {
   if (argc < 2) {
-    std::fprintf(stderr,
-                 "usage: %s startup | crawl URL DEPTH | lists DIR | check LISTFILE [SHOTDIR]\n",
-                 argv[0]);
+    std::fprintf(
+        stderr,
+        "usage: %s startup | crawl URL DEPTH | lists DIR | check LISTFILE [SHOTDIR] | shot PNG\n",
+        argv[0]);
     return 2;
   }
   const std::string mode = argv[1];
@@ -148,6 +174,7 @@ int main(int argc, char** argv) {
     return 0;
   }
   if (mode == "lists" && argc >= 3) return ListCommands(window, argv[2]);
+  if (mode == "shot" && argc >= 3) return ListShot(window, argv[2]);
   if (mode == "check" && argc >= 3) return CheckList(window, argv[2], argc >= 4 ? argv[3] : "");
   if (mode != "crawl" || argc < 4) return 2;
   window.findChild<QSlider*>(QStringLiteral("TrackBar1"))->setValue(std::atoi(argv[3]));

@@ -29,6 +29,7 @@
 #include "crawl/ListExport.h"
 #include "crawl/ListFile.h"
 #include "crawl/SessionFile.h"
+#include "http/TlsConnection.h"
 #include "platform/AtomicFile.h"
 #include "platform/FileRead.h"
 #include "platform/LockedUiThread.h"
@@ -43,7 +44,6 @@ using namespace tramo;
 
 constexpr size_t kMaxForbidFileBytes = 16u << 20;
 constexpr size_t kMaxPageFileBytes = 64u << 20;  // as much as a fetch keeps of a page
-constexpr size_t kMaxCaFileBytes = 16u << 20;
 
 enum ExitStatus {
   kOk = 0,
@@ -116,16 +116,6 @@ bool WriteList(const std::vector<std::string>& lines, const std::string& path, c
   const std::string error = crawl::WriteListFile(path, lines, end);
   if (!error.empty()) OutputError(path, error);
   return error.empty();
-}
-
-// Why a CA file cannot serve, or "".
-std::string CaFileProblem(const std::string& path) {
-  std::string pem;
-  const std::string error = platform::ReadFileBytes(path, kMaxCaFileBytes, pem);
-  if (!error.empty()) return "cannot read CA file " + path + ": " + error;
-  if (pem.find("-----BEGIN CERTIFICATE-----") == std::string::npos)
-    return "the CA file " + path + " holds no PEM certificate";
-  return {};
 }
 
 // Holds an advisory lock beside a session file while the crawl runs, so a
@@ -296,8 +286,9 @@ int main(int argc, char** argv) {
   // Read once here, so a wrong name is one message instead of a failure per
   // page; a resumed crawl's own CA file too.
   if (const std::string caFile = resuming ? resumed.caFile : options.caFile; !caFile.empty()) {
-    if (const std::string problem = CaFileProblem(caFile); !problem.empty())
-      return BadArguments(problem);
+    if (const http::CaFileCheck check = http::CheckCaFile(caFile);
+        check.kind != http::CaFileCheck::Kind::kOk)
+      return BadArguments(check.reason);
   }
   if (options.noCheckCertificate || (resuming && resumed.noCheckCertificate != 0)) {
     std::fprintf(stderr,

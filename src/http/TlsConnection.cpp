@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "http/TlsConnection.h"
 
+#include "platform/FileRead.h"
+
 #include <arpa/inet.h>
 #include <errno.h>
 #include <openssl/err.h>
@@ -290,6 +292,21 @@ bool TlsConnection::Pending() const { return ssl_ != nullptr && SSL_pending(ssl_
 void TlsConnection::Close() {
   if (ssl_ != nullptr && !failed_ && SSL_is_init_finished(ssl_)) SSL_shutdown(ssl_);
   ERR_clear_error();
+}
+
+CaFileCheck CheckCaFile(const std::string& path) {
+  static constexpr size_t kMaxCaFileBytes = 16u << 20;
+  std::string pem;
+  CaFileCheck check;
+  if (std::string error = platform::ReadFileBytes(path, kMaxCaFileBytes, pem); !error.empty()) {
+    check.kind = CaFileCheck::Kind::kUnreadable;
+    check.reason = "cannot read CA file " + path + ": " + error;
+    check.detail = std::move(error);
+  } else if (pem.find("-----BEGIN CERTIFICATE-----") == std::string::npos) {
+    check.kind = CaFileCheck::Kind::kNoCertificate;
+    check.reason = "the CA file " + path + " holds no PEM certificate";
+  }
+  return check;
 }
 
 }  // namespace tramo::http

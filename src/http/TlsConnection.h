@@ -25,6 +25,16 @@ struct TlsSettings {
   std::string caFile;  // empty: the system's trust store
 };
 
+// Whether a CA file can serve, looked at once before a crawl so that a
+// wrong name is one message rather than a refusal per page.
+struct CaFileCheck {
+  enum class Kind { kOk, kUnreadable, kNoCertificate };
+  Kind kind = Kind::kOk;
+  std::string reason;  // English, naming the file: "cannot read CA file X: ..."
+  std::string detail;  // for kUnreadable, the system's words (strerror)
+};
+CaFileCheck CheckCaFile(const std::string& path);
+
 class TlsConnection {
  public:
   // kSocketError: the socket failed under TLS (SocketErrno says how).

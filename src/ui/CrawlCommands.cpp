@@ -10,6 +10,8 @@
 #include <QTimer>
 
 #include "crawl/CrawlSession.h"
+#include "crawl/Hensu.h"
+#include "http/TlsConnection.h"
 #include "ui/MainForm.h"
 #include "ui/MessageBoxes.h"
 #include "ui/OverflowNotice.h"
@@ -17,9 +19,24 @@
 
 namespace tramo::ui {
 
+bool TFormCrt::RefuseBadCaFile() {
+  const http::TlsSettings tls = hensu_.Tls();
+  if (hensu_.HttpsPages != 1 || !tls.verify || tls.caFile.empty()) return false;
+  const http::CaFileCheck check = http::CheckCaFile(tls.caFile);
+  if (check.kind == http::CaFileCheck::Kind::kOk) return false;
+  const QString file = FromBytes(tls.caFile);
+  ShowMessage(this,
+              check.kind == http::CaFileCheck::Kind::kUnreadable
+                  ? texts::kCaFileUnreadable.arg(file, FromBytes(check.detail))
+                  : texts::kCaFileNoCertificate.arg(file),
+              texts::kApplicationTitle);
+  return true;
+}
+
 void TFormCrt::Label2Click() {
   SaveSettings();  // on every click, whether or not a crawl starts
   if (hensu_.FilterBusy == 1 || hensu_.RunFlag == 1) return;
+  if (RefuseBadCaFile()) return;
   EndLinkCheck();
   const std::string address = ToBytes(Edit1->text());
   if (!hensu_.IsPageAddress(address)) {
@@ -42,6 +59,7 @@ void TFormCrt::ShowRunStarting() {
 
 void TFormCrt::Label5Click() {
   if (hensu_.RunFlag == 1 || hensu_.FilterBusy == 1) return;
+  if (RefuseBadCaFile()) return;
   EndLinkCheck();
   ShowRunStarting();
   session_->ReStart();

@@ -1,17 +1,21 @@
 // SPDX-License-Identifier: MIT
 #include "ui/MainForm.h"
 
+#include <QApplication>
 #include <QCloseEvent>
 #include <QFont>
+#include <QFontMetrics>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
+#include <QPainter>
 #include <QProgressBar>
 #include <QSlider>
 #include <QSplitter>
+#include <QStyle>
 #include <QStyledItemDelegate>
 #include <QTabWidget>
 #include <QTimer>
@@ -39,7 +43,10 @@ namespace tramo::ui {
 namespace {
 // Every row of a list pane is one line of one font: its height is set, not
 // measured (measuring shapes the text, and the style's margins make the
-// rows half as high again as the design's).
+// rows half as high again as the design's). The font's own line box (with
+// the leading of CJK fonts) is taller than the row, so the text is placed by
+// its glyphs instead: the font is the largest whose letters with
+// descenders and whose kanji fit the row, on a baseline that fits them.
 class FixedRowHeight final : public QStyledItemDelegate {
  public:
   FixedRowHeight(int height, QObject* parent) : QStyledItemDelegate(parent), height_(height) {}
@@ -47,6 +54,37 @@ class FixedRowHeight final : public QStyledItemDelegate {
     QSize size = QStyledItemDelegate::sizeHint(option, index);
     size.setHeight(height_);
     return size;
+  }
+  void paint(QPainter* painter, const QStyleOptionViewItem& option,
+             const QModelIndex& index) const override {
+    QStyleOptionViewItem item = option;
+    initStyleOption(&item, index);
+    const QString text = item.text;
+    item.text.clear();  // the style draws the row's background and selection only
+    const QWidget* widget = option.widget;
+    QStyle* style = widget != nullptr ? widget->style() : QApplication::style();
+    style->drawControl(QStyle::CE_ItemViewItem, &item, painter, widget);
+    const QRect box = GlyphBox(item.font);
+    const int baseline = option.rect.top() + (option.rect.height() - box.height()) / 2 - box.top();
+    const bool selected = (option.state & QStyle::State_Selected) != 0;
+    painter->save();
+    painter->setFont(item.font);
+    painter->setPen(item.palette.color(selected ? QPalette::HighlightedText : QPalette::Text));
+    painter->setClipRect(option.rect);
+    painter->drawText(QPoint(option.rect.left() + 2, baseline), text);
+    painter->restore();
+  }
+  // The box the tallest and deepest glyphs of a line take, from the baseline.
+  static QRect GlyphBox(const QFont& font) {
+    return QFontMetrics(font).tightBoundingRect(QStringLiteral("Agjpqy漢字ア"));
+  }
+  // The largest pixel size up to `height` whose glyphs fit a row of `height`.
+  static int FittingPixelSize(QFont font, int height) {
+    for (int size = height; size > 6; --size) {
+      font.setPixelSize(size);
+      if (GlyphBox(font).height() <= height) return size;
+    }
+    return 6;
   }
 
  private:
@@ -172,7 +210,7 @@ QListView* TFormCrt::MakeListView(const char* name, crawl::SharedList& list, int
   view->setEditTriggers(QAbstractItemView::NoEditTriggers);
   view->setContextMenuPolicy(Qt::CustomContextMenu);
   QFont lineFont = font();
-  lineFont.setPixelSize(lineHeight);
+  lineFont.setPixelSize(FixedRowHeight::FittingPixelSize(lineFont, lineHeight));
   view->setFont(lineFont);
   view->setItemDelegate(new FixedRowHeight(lineHeight, view));
   // The models live as long as the form; the view only borrows its own.

@@ -138,6 +138,9 @@ class TFormCrt final : public QWidget, public crawl::CrawlView {
   void CopyToClipboard(const std::vector<std::string>& lines);
   std::vector<std::string> ClipboardLines() const;
   bool RefuseDuringCrawl();
+  // With HTTPS pages on and a CA file named: says once, in one message,
+  // which file cannot serve and why, and returns true.
+  bool RefuseBadCaFile();
   void URLList1Click();
   void URLList2Click();
   void Copy1Click();

@@ -121,6 +121,8 @@ QWidget* TFormCrt::BuildOptionPage() {
   connect(EditCaFile, &QLineEdit::textChanged, this, [this](const QString& text) {
     hensu_.SetTls({true, ToBytes(text)});
   });
+  // Said when the user leaves the field, as tramo-cli says it before a crawl.
+  connect(EditCaFile, &QLineEdit::editingFinished, this, [this] { RefuseBadCaFile(); });
   // The scope options, each off unless ticked.
   const auto option = [&](QCheckBox*& box, const char* name, const QString& caption,
                           const QString& hint, std::atomic<int32_t>& flag, int row) {

@@ -55,6 +55,10 @@ inline const QString kCannotOpenSession =
 // A check's status as the check window shows it: 正常, the status number,
 // or the failure in words (the copied TSV keeps tramo-cli's words).
 QString CheckStatusText(const crawl::CheckResult& result);
+inline const QString kCaFileUnreadable =
+    QStringLiteral("認証局のファイル %1 を使えません（読み込めません：%2）");
+inline const QString kCaFileNoCertificate =
+    QStringLiteral("認証局のファイル %1 を使えません（PEM 形式の証明書がありません）");
 // Why a session file was refused, in the user's words.
 QString SessionRefusalReason(const std::string& error);
 inline const QString kRestoreForbiddenQuestion = QStringLiteral(

@@ -116,6 +116,21 @@ class MainFormTest : public QObject {
     QVERIFY(!Find<QTimer>(*w, "Timer1")->isActive());
   }
 
+  // Each list pane's rows keep their height, and its font's letters with
+  // descenders and its kanji fit in them, with the row's text drawn whole.
+  void listRowsFitTheirText() {
+    auto w = NewWindow();
+    const std::pair<const char*, int> panes[] = {
+        {"AnaList", 12}, {"AnserList", 12}, {"ListBox1", 13}, {"ListBox2", 12}, {"ListBox3", 12}};
+    for (const auto& [name, row] : panes) {
+      auto* view = Find<QListView>(*w, name);
+      const QFontMetrics metrics(view->font());
+      const QRect glyphs = metrics.tightBoundingRect(QStringLiteral("Agjpqy漢字ア"));
+      QVERIFY2(glyphs.height() <= row, name);
+      QVERIFY2(view->font().pixelSize() >= 9, name);  // still readable
+    }
+  }
+
   void settingsFileStartsValid_data() {
     QTest::addColumn<QString>("file");
     QTest::addColumn<int>("timeOut");
@@ -262,6 +277,31 @@ class MainFormTest : public QObject {
     QVERIFY2(notice->text().contains(QStringLiteral("1件")), qPrintable(notice->text()));
     QVERIFY(notice->text().contains(base + QStringLiteral("/index.html")));
     QVERIFY(notice->text().contains(QStringLiteral("証明書の発行元を確認できません")));
+  }
+
+  // A CA file that cannot serve is said in one message naming it, when the
+  // field is left and at Start, which then starts nothing.
+  void unusableCaFileIsRefused() {
+    auto w = NewWindow();
+    testing::TempDir dir;
+    dir.Write("not.pem", "no certificate here");
+    Find<QCheckBox>(*w, "CheckBoxHttps")->setChecked(true);
+    auto* field = Find<QLineEdit>(*w, "EditCaFile");
+    field->setText(QString::fromStdString(dir.path() + "/not.pem"));
+    emit field->editingFinished();
+    QCOMPARE(messages_.size(), size_t{1});
+    QCOMPARE(messages_[0].text,
+             QStringLiteral("認証局のファイル %1 を使えません（PEM 形式の証明書がありません）")
+                 .arg(QString::fromStdString(dir.path() + "/not.pem")));
+    field->setText(QString::fromStdString(dir.path() + "/missing.pem"));
+    Find<QLineEdit>(*w, "Edit1")->setText(QStringLiteral("https://127.0.0.1:1/"));
+    w->Label2Click();
+    QCOMPARE(messages_.size(), size_t{2});
+    QVERIFY2(messages_[1].text.startsWith(
+                 QStringLiteral("認証局のファイル %1 を使えません（読み込めません：")
+                     .arg(QString::fromStdString(dir.path() + "/missing.pem"))),
+             qPrintable(messages_[1].text));
+    QCOMPARE(w->hensu().RunFlag.load(), 0);
   }
 
   void wholeCrawlFillsTheLists() {
