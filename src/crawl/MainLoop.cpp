@@ -148,12 +148,37 @@ std::string TMainLoop::PopWaitingUrl() {
   // With the fetch-once rule, a page fetched earlier in the run is passed over.
   do {
     if (waiting.Empty()) return {};
-    address = waiting.Line(0);
-    waiting.Delete(0);
+    const int at = NextAdmissible();
+    address = waiting.Line(at);
+    waiting.Delete(at);
   } while (!ctx_.lists.Scope.MayFetch(ctx_.hensu, address));
   waiting.Refresh();
   ctx_.view.SetNextCountText(std::to_string(ctx_.lists.AnserList.Count()));
   return address;
+}
+
+int TMainLoop::NextAdmissible() const {
+  const SharedList& waiting = ctx_.lists.AnaList;
+  const PoliteSettings polite = ctx_.hensu.Politeness();
+  // Without the politeness options the head is taken, as ever.
+  if (ctx_.gate == nullptr || !polite.Active() || waiting.Count() < 2) return 0;
+  int index = 0;
+  for (int servers = 0; servers < kServersLookedAt && index < waiting.Count(); ++servers) {
+    const std::string_view line = waiting.Line(index);
+    if (ctx_.gate->CanEnterNow(ServerOf(line), polite)) return index;
+    // The list is sorted: this server's other pages follow, "scheme://host/"
+    // up to "scheme://host0". Past them at once.
+    const size_t scheme = line.find("://");
+    const size_t slash = scheme == std::string_view::npos ? scheme : line.find('/', scheme + 3);
+    if (slash == std::string_view::npos) {
+      ++index;
+      continue;
+    }
+    std::string past(line.substr(0, slash));
+    past += '0';
+    index = std::max(index + 1, waiting.LowerBound(past));
+  }
+  return 0;  // every server looked at is busy: the head waits at its gate
 }
 
 void TMainLoop::ClearWorkerDisplay() {

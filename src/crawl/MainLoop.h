@@ -59,6 +59,12 @@ class TMainLoop final : public platform::Thread {
   void ShowDispatch(int n, const std::string& address);
   // User-interface thread steps.
   std::string PopWaitingUrl();
+  // With the politeness options, the place in the waiting list of the first
+  // page whose server the gate admits now (looking at most at
+  // kServersLookedAt servers), so that servers are served side by side;
+  // 0 (the head) otherwise.
+  int NextAdmissible() const;
+  static constexpr int kServersLookedAt = 64;
   void ClearWorkerDisplay();
 
   bool AllIdle() const;

@@ -64,6 +64,16 @@ bool ServerGate::Enter(const std::string& server, const PoliteSettings& settings
   }
 }
 
+bool ServerGate::CanEnterNow(const std::string& server, const PoliteSettings& settings) const {
+  std::lock_guard lock(mutex_);
+  const auto found = servers_.find(server);
+  if (found == servers_.end()) return true;
+  const Server& s = found->second;
+  if (s.robotsFetching) return false;
+  const int limit = s.single ? 1 : std::clamp(settings.perHost, 1, 5);
+  return s.running < limit && Clock::now() >= std::max(s.nextStart, s.pausedUntil);
+}
+
 void ServerGate::Leave(const std::string& server) {
   {
     std::lock_guard lock(mutex_);

@@ -55,6 +55,10 @@ class ServerGate {
   // taking nothing, once interrupted.
   bool Enter(const std::string& server, const PoliteSettings& settings);
   void Leave(const std::string& server);
+  // Whether Enter would take `server` now without waiting (its robots.txt
+  // not being fetched by another worker). A hint: another worker may take
+  // the place first.
+  bool CanEnterNow(const std::string& server, const PoliteSettings& settings) const;
 
   // A 429 or 503 from `server` for `page`: every worker waits for
   // `retryAfter` (held to 1..300 s), or without one 10 s doubling on each

@@ -173,6 +173,14 @@ int SharedList::Find(std::string_view line) const {
   return firstIndex_[b] + static_cast<int>(at - block.begin());
 }
 
+int SharedList::LowerBound(std::string_view line) const {
+  const size_t b = BlockFor(line, false);
+  if (b == blocks_.size()) return count_;
+  const std::vector<char*>& block = blocks_[b];
+  const auto at = std::lower_bound(block.begin(), block.end(), line, StoredLess);
+  return firstIndex_[b] + static_cast<int>(at - block.begin());
+}
+
 void SharedList::Delete(int index) {
   if (observer_ != nullptr) observer_->LineAboutToBeRemoved(index);
   const size_t b = BlockOf(index);

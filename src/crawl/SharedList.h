@@ -66,6 +66,8 @@ class SharedList {
   int AddIfAbsent(std::string_view line);
   // Index of a line equal to `line` ignoring letter case, or -1.
   int Find(std::string_view line) const;
+  // The index of the first line not ordered before `line` (Count() if none).
+  int LowerBound(std::string_view line) const;
   // REQUIRES: 0 <= index < Count().
   void Delete(int index);
   void Clear();

@@ -127,6 +127,43 @@ TEST(PoliteCrawl, GateHoldsEachServerToItsPace) {
             PagesOnly(first.requests()).back().arrived);
 }
 
+// Three servers of ten pages, one request at a time each and half a second
+// apart: a worker takes a page whose server is free rather than waiting at
+// a busy one, so every server starts at once and the level takes about as
+// long as one server's ten pages.
+TEST(PoliteCrawl, ServersAreServedSideBySide) {
+  const milliseconds wait(500);
+  std::map<std::string, std::vector<Reply>> pages;
+  for (int i = 0; i < 10; ++i) pages["/p" + std::to_string(i) + ".html"] = {{Ok("x")}};
+  SiteServer second("127.0.0.2", pages);
+  SiteServer third("127.0.0.3", pages);
+  std::string index;
+  for (int i = 0; i < 10; ++i) {
+    for (const SiteServer* server : {&second, &third})
+      index += "<a href=" + server->base() + "/p" + std::to_string(i) + ".html>";
+    index += "<a href=p" + std::to_string(i) + ".html>";
+  }
+  pages["/index.html"] = {{Ok(index)}};
+  SiteServer first("127.0.0.1", pages);
+  Front f;
+  f.hensu.MaxLevel = 2;
+  f.hensu.WaitMs = static_cast<int32_t>(wait.count());
+  f.hensu.PerHost = 1;
+  f.Crawl(first.base() + "/index.html");
+  const auto levelStart = first.requests().front().arrived;
+  // The slowest server: the first, whose index took the level's first half second.
+  const auto ideal = 10 * wait;
+  SiteServer::Clock::time_point last = levelStart;
+  for (SiteServer* server : {&first, &second, &third}) {
+    const auto requests = server->requests();
+    ASSERT_EQ(requests.size(), server == &first ? 11u : 10u) << server->base();
+    EXPECT_LE(requests[server == &first ? 1 : 0].arrived - levelStart, milliseconds(1000))
+        << server->base();
+    last = std::max(last, requests.back().arrived);
+  }
+  EXPECT_LE(last - levelStart, ideal * 13 / 10);
+}
+
 // 429 with Retry-After: 1, then 200: fetched again after the pause and
 // analysed. A page that always answers 429 ends "rate-limited" after its
 // retries; the rest of the crawl goes on.
