@@ -5,7 +5,7 @@
 // page under "https://"; flags 0x40 and 0x08 together add the second pass
 // for modern image sources to the run into real lists. The second pass
 // runs on every input in the property check: it never takes away an
-// address the specified scan hands on.
+// address the attribute scan hands on.
 
 #include <algorithm>
 #include <cstddef>
@@ -76,7 +76,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       __builtin_trap();
   }
 
-  // The second pass only adds: the specified scan's addresses come first, unchanged.
+  // The second pass only adds: the attribute scan's addresses come first, unchanged.
   Recorder plain, modern;
   analysis::LinkScanner plainScanner(plain), modernScanner(modern);
   plainScanner.SetSchemes(schemes);

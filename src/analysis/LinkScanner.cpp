@@ -154,10 +154,10 @@ inline __attribute__((always_inline)) bool IsLinkName(std::string_view token) {
 }  // namespace
 
 void LinkScanner::AnalysePage(std::string_view pageUrl, std::string_view pageText) {
-  ScanSpecified(pageUrl, pageText);
+  ScanAttributes(pageUrl, pageText);
   if (!modernSources_ || Cancelled()) return;
   // The second pass adds what today's pages name elsewhere; the values go
-  // through the same resolution and routing as the specified scan's.
+  // through the same resolution and routing as the attribute scan's.
   ScanModernSources(
       pageText,
       [this](std::string_view value) {
@@ -169,7 +169,7 @@ void LinkScanner::AnalysePage(std::string_view pageUrl, std::string_view pageTex
   if (cancel_ != nullptr && cancel_->load(std::memory_order_relaxed)) cancelled_ = true;
 }
 
-void LinkScanner::ScanSpecified(std::string_view pageUrl, std::string_view pageText) {
+void LinkScanner::ScanAttributes(std::string_view pageUrl, std::string_view pageText) {
   PageText = pageText;
   ReadPos = 0;
   HoldChar = 0;

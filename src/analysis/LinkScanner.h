@@ -50,8 +50,8 @@ class LinkScanner {
   void SetModernSources(bool on) { modernSources_ = on; }
 
  private:
-  // The specified scan.
-  void ScanSpecified(std::string_view pageUrl, std::string_view pageText);
+  // The attribute scan: the first of eight link attributes of each tag.
+  void ScanAttributes(std::string_view pageUrl, std::string_view pageText);
   int NextChar();
   int NextToken();
   int SkipRun();

@@ -9,7 +9,7 @@
 //
 // It reads tags and attributes with HTML's own tokenizer rules (quoted
 // values, comments, bogus comments, the raw text of script and style,
-// character references in values), which the specified byte scanner does
+// character references in values), which the attribute scan does
 // not: that one stays as it is, and this pass only adds values. Each value
 // is trimmed of ASCII whitespace, cut at its fragment, cleaned like every
 // link value (TAB, CR and LF removed; any other control byte drops it), and

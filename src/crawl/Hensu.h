@@ -81,22 +81,22 @@ class Hensu {
   // cleared by Start and ReStart.
   std::atomic<int32_t> NextListLimit{1000000};
   std::atomic<int32_t> NextCut{0};
-  // Scope rules, each 0 (off, as specified) or 1: follow only pages on the
+  // Scope rules, each 0 (off, the default) or 1: follow only pages on the
   // start address's host; only at or below its folder; fetch each page once
   // per run. Written by the front end before a run, read by the routing.
   std::atomic<int32_t> SameHost{0};
   std::atomic<int32_t> NoParent{0};
   std::atomic<int32_t> FetchOnce{0};
-  // HTTPS pages: 0 (off, as specified: "https" is refused and its links
+  // HTTPS pages: 0 (off, the default: "https" is refused and its links
   // dropped) or 1 (fetched over TLS and followed like "http" pages). Saved
-  // in the settings file after the specified lines.
+  // in the settings file after its first twelve lines.
   std::atomic<int32_t> HttpsPages{0};
-  // Modern image sources: 0 (off, as specified) or 1 (a second pass over each
+  // Modern image sources: 0 (off, the default) or 1 (a second pass over each
   // page for srcset, lazy-loading attributes, page images and CSS url()).
   std::atomic<int32_t> ModernSources{0};
-  // Politeness, each off (as specified) unless set: the least time between
+  // Politeness, each off by default unless set: the least time between
   // two requests to one server (ms), requests at once to one server (1..5;
-  // 5 as specified), obey robots.txt (0/1), fetch again after 429 or 503.
+  // 5 by default), obey robots.txt (0/1), fetch again after 429 or 503.
   std::atomic<int32_t> WaitMs{0};
   std::atomic<int32_t> PerHost{5};
   std::atomic<int32_t> Robots{0};

@@ -19,7 +19,7 @@ namespace tramo::crawl {
 
 namespace {
 
-// The twelve specified lines, then the added options: HTTPS pages, same
+// The settings file's first twelve lines, then the added options: HTTPS pages, same
 // host only, no parent folder, fetch each page once, the CA file, modern
 // image sources, the wait per server (ms), requests at once per server,
 // robots.txt, retries after 429 or 503.
@@ -258,7 +258,7 @@ std::string LoadSettings(Hensu& hensu) {
   };
   std::vector<std::string> lines = SettingsParagraphs(bytes);
   lines.resize(kSettingsLines);  // a line the file lacks reads as empty
-  // The options come after the specified lines, in the order they were
+  // The options come after the first twelve lines, in the order they were
   // added: a file without them, or with a value that is not a number, leaves
   // them off (and an older file without the CA file keeps the system's).
   const auto option = [&](size_t line) {

@@ -234,7 +234,7 @@ TlsConnection::Want TlsConnection::Result(int ret) {
   } else if (verify == X509_V_ERR_CERT_HAS_EXPIRED) {
     error_ = "Certificate expired";
   } else if (verify != X509_V_OK && verify != X509_V_ERR_UNSPECIFIED) {
-    // (Unspecified: no certificate was looked at; the handshake itself failed.)
+    // (That code: no certificate was looked at; the handshake itself failed.)
     error_ = "Certificate not trusted";
   } else {
     error_ = "TLS handshake failed";

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
-// Text to a signed 32-bit integer the way the original runtime converts
+// Text to a signed 32-bit integer, as the settings and the option page read
 // typed numbers: leading spaces, an optional sign, then decimal digits, or
 // hexadecimal digits after "$", "x", "X", "0x" or "0X". Nothing may follow.
 // Decimal values must fit in 32 bits; hexadecimal ones may use all 32 bits

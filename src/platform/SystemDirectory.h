@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
-// The folder that stands in for the Windows system directory: the settings
+// The program's settings folder ($XDG_CONFIG_HOME/tramo/system): the settings
 // file lives in it, and the forbidden-list file's name is formed by
 // appending to its path. Any thread.
 

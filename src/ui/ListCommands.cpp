@@ -96,11 +96,11 @@ void TFormCrt::BuildMenus() {
   menu(AnaList, "PopupMenu5",
        {{"Delete5", "削除", &TFormCrt::Delete5Click},
         {"N13", "総てを削除", &TFormCrt::N13Click},
-        // Added commands, after the specified items.
+        // Added commands, after the menu's first items.
         {"N18", "-", nullptr},
         {"SessionSave", "セッション保存...", &TFormCrt::SessionSaveClick},
         {"SessionOpen", "セッションを開く...", &TFormCrt::SessionOpenClick}});
-  // Added commands, after the specified items and a separator of their own.
+  // Added commands, after the menu's first items and a separator of their own.
   analysisMenu->addSeparator()->setObjectName(QStringLiteral("N19"));
   editMenu->addSeparator()->setObjectName(QStringLiteral("N20"));
   AddExportMenu(analysisMenu, "ListBox3", lists_.ListBox3);

@@ -102,7 +102,7 @@ QWidget* TFormCrt::BuildOptionPage() {
   StaticText14 = new QLabel(texts::kTimeOutStandard);
   StaticText14->setObjectName(QStringLiteral("StaticText14"));
   grid->addWidget(StaticText14, 4, 0, 1, 4);
-  // An option beyond the specified ones, in the free space below them.
+  // The added options, off by default, in the free space below the first ones.
   CheckBoxHttps = new QCheckBox(QStringLiteral("HTTPSのページも解析する"));
   CheckBoxHttps->setObjectName(QStringLiteral("CheckBoxHttps"));
   CheckBoxHttps->setToolTip(QStringLiteral(

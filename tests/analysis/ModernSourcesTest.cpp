@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: MIT
 // The second pass for today's image sources, through the page scan: each
-// row a small page, the addresses filed with the option off (the specified
+// row a small page, the addresses filed with the option off (the attribute
 // scan alone) and with it on.
 
 #include "analysis/ModernSources.h"
@@ -37,7 +37,7 @@ Addresses Scan(const std::string& page, bool modern, Schemes schemes = Schemes::
 struct Case {
   const char* name;
   std::string page;
-  Addresses off;  // the specified scan
+  Addresses off;  // the attribute scan
   Addresses on;   // with the second pass (its additions after the scan's)
 };
 void PrintTo(const Case& c, std::ostream* os) { *os << c.name; }
@@ -170,7 +170,7 @@ TEST(ModernSources, HttpsValuesFollowTheHttpsOption) {
 }
 
 // Whatever the page, the second pass only adds: every address of the
-// specified scan is still there, in the same order, at the front.
+// attribute scan is still there, in the same order, at the front.
 TEST(ModernSources, OnlyAdds) {
   for (const Case& c : kCases) {
     const Addresses off = Scan(c.page, false);

@@ -52,7 +52,7 @@ INSTANTIATE_TEST_SUITE_P(
                  RichTextDocument({"0", "1", "0", "1", "0", "1", "90", "2", "", "p\\{x}", "", "0"}),
                  {"0", "1", "0", "1", "0", "1", "90", "2", "",  "p\\{x}", "",
                   "0", "0", "0", "0", "0", "",  "0",  "0", "5", "0",      "0"}},
-        // The HTTPS-pages line after the specified ones; older files lack it.
+        // The HTTPS-pages line after the first twelve; older files lack it.
         LoadCase{"HttpsPagesOn",
                  Plain({"0", "0", "0", "0", "0", "1", "120", "3", "",  "",  "",
                         "0", "1", "0", "0", "0", "",  "0",   "0", "5", "0", "0"}),

@@ -173,7 +173,7 @@ TEST(CliCrawl, LevelLinesAndQuietOverflow) {
 }
 
 // A site of lazy and responsive images: with --modern-html the full-size
-// images are listed; without it, exactly what the specified scan finds.
+// images are listed; without it, exactly what the attribute scan finds.
 TEST(CliCrawl, ModernHtmlListsTheFullSizeImages) {
   TempDir root;
   root.Write("index.html",

@@ -232,7 +232,7 @@ class MainFormTest : public QObject {
   }
 
   // The HTTPS option: ticked, it lets an https address start a crawl of a
-  // TLS site, and it is saved after the specified lines of the settings file.
+  // TLS site, and it is saved after the first twelve lines of the settings file.
   void httpsOptionCrawlsTlsSiteAndPersists() {
     testing::TempDir root;
     root.Write("index.html", "<img src=x.jpg><a href=a.html>");
