@@ -157,7 +157,7 @@ void BM_ScannerResolveRoute(benchmark::State& state) {
   const auto& pages = Corpus(static_cast<int>(state.range(0)));
   if (!Prepare(state, pages)) return;
   struct Routed : tramo::analysis::LinkRouter {
-    explicit Routed(tramo::analysis::LinkRouter& inner) : inner(inner) {}
+    explicit Routed(tramo::analysis::LinkRouter& to) : inner(to) {}
     void RouteLink(const std::string& address) override {
       ++links;
       inner.RouteLink(address);

@@ -22,7 +22,7 @@ const char* UnreachableRobotsText(RobotsRules::Unreachable why) {
       return "robots.txt: server error";
     case RobotsRules::Unreachable::kTimeOut:
       return "robots.txt: time-out";
-    case RobotsRules::Unreachable::kNoAnswer:
+    case RobotsRules::Unreachable::kClosedWithoutAnswer:
       return "robots.txt: no answer";
     case RobotsRules::Unreachable::kNo:
       break;
@@ -256,13 +256,13 @@ std::shared_ptr<const RobotsRules> ThttpDown::FetchRobots(const std::string& ser
       rules = RobotsRules::DisallowAll(Unreachable::kServerError);
     } else {
       // Closed without a status line: unreachable (RFC 9309 2.3.1.4).
-      rules = RobotsRules::DisallowAll(Unreachable::kNoAnswer);
+      rules = RobotsRules::DisallowAll(Unreachable::kClosedWithoutAnswer);
     }
   } catch (const std::exception&) {
     // A stop is not the server's answer: no rules are kept, the page waits.
     if (!Http.CancelRequested.load() || Http.TimedOut) {
-      rules =
-          RobotsRules::DisallowAll(Http.TimedOut ? Unreachable::kTimeOut : Unreachable::kNoAnswer);
+      rules = RobotsRules::DisallowAll(Http.TimedOut ? Unreachable::kTimeOut
+                                                     : Unreachable::kClosedWithoutAnswer);
     }
   }
   Http.BodyLimit = -1;

@@ -30,7 +30,7 @@ namespace tramo::crawl {
 class RobotsRules {
  public:
   // Why a server's rules forbid everything without a file of its own.
-  enum class Unreachable { kNo, kServerError, kTimeOut, kNoAnswer };
+  enum class Unreachable { kNo, kServerError, kTimeOut, kClosedWithoutAnswer };
 
   static RobotsRules AllowAll() { return RobotsRules(); }
   static RobotsRules DisallowAll(Unreachable why = Unreachable::kNo);

@@ -291,15 +291,15 @@ QWidget* TFormCrt::BuildCrawlPage() {
     addressTexts[static_cast<size_t>(n)]->setFixedHeight(14);
     addressTexts[static_cast<size_t>(n)]->setMinimumWidth(10);
     grid->addWidget(addressTexts[static_cast<size_t>(n)], row, 1);
-    auto* bar = new QProgressBar(progress);
-    bar->setObjectName(QStringLiteral("ProgressBar%1").arg(n + 1));
-    bar->setOrientation(Qt::Vertical);
-    bar->setRange(0, 100);
-    bar->setValue(0);
-    bar->setTextVisible(false);
-    bar->setFixedWidth(20);
-    progressBars[static_cast<size_t>(n)] = bar;
-    bars->addWidget(bar);
+    auto* meter = new QProgressBar(progress);
+    meter->setObjectName(QStringLiteral("ProgressBar%1").arg(n + 1));
+    meter->setOrientation(Qt::Vertical);
+    meter->setRange(0, 100);
+    meter->setValue(0);
+    meter->setTextVisible(false);
+    meter->setFixedWidth(20);
+    progressBars[static_cast<size_t>(n)] = meter;
+    bars->addWidget(meter);
   }
   grid->addLayout(bars, 0, 2, crawl::kWorkers, 1, Qt::AlignHCenter);
   StaticText2 = MakeLabel(progress, "StaticText2", QStringLiteral("0"), Qt::AlignCenter);
@@ -515,8 +515,8 @@ bool TFormCrt::eventFilter(QObject* watched, QEvent* event) {
     }
   } else if (event->type() == QEvent::MouseButtonDblClick && hensu_.RunFlag != 0) {
     // Anywhere in a list during a crawl, rows or empty space: the message.
-    for (QListView* view : {AnaList, AnserList, ListBox3, ListBox2, ListBox1}) {
-      if (watched != view->viewport()) continue;
+    for (QListView* list : {AnaList, AnserList, ListBox3, ListBox2, ListBox1}) {
+      if (watched != list->viewport()) continue;
       ShowMessage(this, texts::kCannotShowDuringCrawl, texts::kConfirm);
       return true;
     }

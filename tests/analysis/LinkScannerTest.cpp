@@ -91,7 +91,7 @@ const ScanCase kScanCases[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Table, Scanner, ::testing::ValuesIn(kScanCases),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& row) { return std::string(row.param.name); });
 
 // A bare line end delivers nothing new, so the scanner sees its previous
 // token again, even one left over from the previous page.
@@ -132,7 +132,7 @@ TEST(LinkScanner, CancelFlagEndsTheScan) {
   for (int i = 0; i < 100000; ++i) page += "<a href=" + std::to_string(i) + ".html>";
   std::atomic<bool> cancel{false};
   struct CancellingRouter : LinkRouter {
-    explicit CancellingRouter(std::atomic<bool>& flag) : flag(flag) {}
+    explicit CancellingRouter(std::atomic<bool>& cancel) : flag(cancel) {}
     void RouteLink(const std::string&) override {
       if (++routed == 100) flag = true;
     }

@@ -161,7 +161,7 @@ TEST_P(ModernSourcesScan, FilesTheExpectedAddresses) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, ModernSourcesScan, ::testing::ValuesIn(kCases),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& row) { return std::string(row.param.name); });
 
 TEST(ModernSources, HttpsValuesFollowTheHttpsOption) {
   const std::string page = "<meta property=og:image content=\"https://cdn/x.jpg\">";

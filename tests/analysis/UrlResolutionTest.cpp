@@ -14,7 +14,7 @@ struct Case {
   std::string expected;
 };
 void PrintTo(const Case& c, std::ostream* os) { *os << c.name; }
-std::string CaseName(const ::testing::TestParamInfo<Case>& info) { return info.param.name; }
+std::string CaseName(const ::testing::TestParamInfo<Case>& row) { return row.param.name; }
 
 class BaseDir : public ::testing::TestWithParam<Case> {};
 TEST_P(BaseDir, Derived) { EXPECT_EQ(SetBaseDir(GetParam().input), GetParam().expected); }
@@ -117,7 +117,7 @@ INSTANTIATE_TEST_SUITE_P(
         SecureCase{"OtherSchemeStillDropped", "https://host/b/", "mailto:a@b.com", ""},
         SecureCase{"SecureWithoutSlashesJoined", "https://host/b/", "https:x.gif",
                    "https://host/b/https:x.gif"}),
-    [](const ::testing::TestParamInfo<SecureCase>& info) { return std::string(info.param.name); });
+    [](const ::testing::TestParamInfo<SecureCase>& row) { return std::string(row.param.name); });
 
 TEST(UrlResolution, SecureBaseDirSkipsTheHost) {
   EXPECT_EQ(SetBaseDir("https://my.html.host/a/b.html", Schemes::kHttpAndHttps),

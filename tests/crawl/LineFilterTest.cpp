@@ -68,7 +68,7 @@ INSTANTIATE_TEST_SUITE_P(
         FilterCase{"MiddleCharacters", FileName('m', "ic0", 2), {kLines[2], kLines[3]}},
         FilterCase{"TwoDotsBaseIsBeforeLastDot", FileName('l', "tar", 2), {kLines[6]}},
         FilterCase{"EmptyFileNameTextMatchesNothing", FileName('m', "", 1), kLines}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& row) { return std::string(row.param.name); });
 
 TEST(LineFilter, FileNameAndExtension) {
   EXPECT_EQ(FileNameOf("http://h/a/x.jpg"), "x.jpg");

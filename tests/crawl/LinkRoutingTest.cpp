@@ -105,7 +105,7 @@ const RouteCase kRouteCases[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Table, Routing, ::testing::ValuesIn(kRouteCases),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& row) { return std::string(row.param.name); });
 
 TEST(LinkRouting, DuplicatesIgnoreLetterCase) {
   Lists l;

@@ -53,7 +53,7 @@ INSTANTIATE_TEST_SUITE_P(
                    "address\treferer\tlevel\nhttp://h/a.jpg\thttp://h/index.html\t1\n"
                    "http://h/pasted.jpg\t\t\nhttp://h/q%22%5C.jpg\thttp://h/p%20%22x%22.html\t2\n"
                    "http://h/t%09ab.jpg\t\t\n"}),
-    [](const ::testing::TestParamInfo<FormatCase>& info) { return std::string(info.param.name); });
+    [](const ::testing::TestParamInfo<FormatCase>& row) { return std::string(row.param.name); });
 
 struct AddressCase {
   const char* name;
@@ -92,7 +92,7 @@ INSTANTIATE_TEST_SUITE_P(
                     "http://h/" + std::string(kMaxExportAddress - 9, 'a')},
         AddressCase{"OverLimitOnceEncoded",
                     "http://h/" + std::string(kMaxExportAddress / 3, '\x80'), ""}),
-    [](const ::testing::TestParamInfo<AddressCase>& info) { return std::string(info.param.name); });
+    [](const ::testing::TestParamInfo<AddressCase>& row) { return std::string(row.param.name); });
 
 TEST(ListExportFile, WrittenWholeWithTheLeftOutCount) {
   SharedList analysis;

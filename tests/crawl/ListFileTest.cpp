@@ -31,7 +31,7 @@ INSTANTIATE_TEST_SUITE_P(
         SplitCase{"NulEndsText", std::string("a\r\nb\0c\r\nd", 9), {"a", "b"}},
         SplitCase{"NulFirst", std::string("\0a", 2), {}},
         SplitCase{"BytesKept", "\x82\xa0 \xe3\x81\x82\t\x7f\r\n", {"\x82\xa0 \xe3\x81\x82\t\x7f"}}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& row) { return std::string(row.param.name); });
 
 TEST(ListFile, JoinEndsEveryLine) {
   EXPECT_EQ(JoinListText({"a", "", "b"}, LineEnd::kCrLf), "a\r\n\r\nb\r\n");

@@ -121,7 +121,7 @@ const RunCase kRunCases[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Table, CrawlRun, ::testing::ValuesIn(kRunCases),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& row) { return std::string(row.param.name); });
 
 TEST(MainLoop, HandsOutAscendingToLowestIdleWorker) {
   FakeCrawl crawl;

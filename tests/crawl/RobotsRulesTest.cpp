@@ -96,7 +96,7 @@ INSTANTIATE_TEST_SUITE_P(
                        return p + "*b$";
                      }(),
                  "/" + std::string(60000, 'a'), true}),
-    [](const ::testing::TestParamInfo<RuleCase>& info) { return std::string(info.param.name); });
+    [](const ::testing::TestParamInfo<RuleCase>& row) { return std::string(row.param.name); });
 
 TEST(RobotsRules, DisallowAllCrawlDelayAndTargets) {
   EXPECT_FALSE(RobotsRules::DisallowAll().Allowed("/"));

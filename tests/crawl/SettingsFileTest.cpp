@@ -118,7 +118,7 @@ INSTANTIATE_TEST_SUITE_P(
             {"0", "0", "0", "0", "0", "1", "120", "3", "old-port", "old-proxy", "old-proxy-port",
              "0", "0", "0", "0", "0", "",  "0",   "0", "5",        "0",         "0"},
             true}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& row) { return std::string(row.param.name); });
 
 TEST(SettingsFile, SaveWritesRichTextThatReadsBack) {
   Settings s;

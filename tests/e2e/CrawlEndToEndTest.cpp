@@ -103,7 +103,7 @@ INSTANTIATE_TEST_SUITE_P(
                   3,
                   {"a.jpg", "from404.jpg", "private/secret.jpg", "x.jpg"},
                   {"e.html", "lost.html"}}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& row) { return std::string(row.param.name); });
 
 TEST(CliCrawl, ForbiddenEntriesKeepPagesOut) {
   Nginx nginx(TRAMO_E2E_SITE);
@@ -466,7 +466,7 @@ INSTANTIATE_TEST_SUITE_P(
         BadArgs{"CaFileWithoutCertificate",
                 {"--https", "--ca-file", "/dev/null", "https://h/"},
                 "no PEM certificate"}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& row) { return std::string(row.param.name); });
 
 struct OutputCase {
   const char* name;
@@ -496,7 +496,7 @@ INSTANTIATE_TEST_SUITE_P(Table, CliOutputs,
                                                       "No such file"},
                                            OutputCase{"ReadOnlyPlace", "/proc/tramo-next.txt",
                                                       "cannot write /proc/tramo-next.txt"}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& row) { return std::string(row.param.name); });
 
 TEST(CliCrawl, WordsNumbersAndHangUp) {
   EXPECT_EQ(Cli({"--version"}).out.rfind("tramo-cli ", 0), 0u);
@@ -595,7 +595,7 @@ INSTANTIATE_TEST_SUITE_P(
                                 {"/docs/far.html", "/docs/page2.html", "/docs/start.html",
                                  "/docs/sub/deep.html", "/up.html"},
                                 {"deep.jpg", "far.jpg", "p2.jpg", "pic.jpg", "up.jpg"}}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& row) { return std::string(row.param.name); });
 
 struct PageCase {
   const char* name;
@@ -648,7 +648,7 @@ INSTANTIATE_TEST_SUITE_P(
                  "<meta http-equiv='Refresh' content='5;URL=next.html'>",
                  {},
                  {"http://host/b/5;URL=next.html"}}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& row) { return std::string(row.param.name); });
 
 TEST(CliPage, ForbiddenPageAddressIsNotAnalysed) {
   TempDir dir;

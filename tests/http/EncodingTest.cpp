@@ -14,7 +14,7 @@ struct Case {
   std::string expected;
 };
 void PrintTo(const Case& c, std::ostream* os) { *os << c.name; }
-std::string CaseName(const ::testing::TestParamInfo<Case>& info) { return info.param.name; }
+std::string CaseName(const ::testing::TestParamInfo<Case>& row) { return row.param.name; }
 
 class UrlEncoding : public ::testing::TestWithParam<Case> {};
 TEST_P(UrlEncoding, Encodes) {

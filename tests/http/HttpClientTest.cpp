@@ -96,7 +96,7 @@ TEST_P(SecureScheme, RefusedBeforeConnecting) {
   EXPECT_EQ(server.connections(), 0);
 }
 INSTANTIATE_TEST_SUITE_P(Table, SecureScheme, ::testing::Values("https", "HTTPS"),
-                         [](const auto& info) { return std::string(info.param); });
+                         [](const auto& row) { return std::string(row.param); });
 
 TEST(HttpClient, EmptyUrlRefused) {
   Recorded r;
@@ -197,7 +197,7 @@ INSTANTIATE_TEST_SUITE_P(Table, StatusLine,
                                            StatusCase{"SignIsNotACode", "HTTP/1.0 +404 X", 0},
                                            StatusCase{"TooLargeIsNotACode", "HTTP/1.0 99999 X", 0},
                                            StatusCase{"Empty", "HTTP/1.0  404", 0}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& row) { return std::string(row.param.name); });
 
 TEST(HttpClient, LocationWithoutSlashGoesToCurrentHost) {
   ScriptedServer server({Reply("HTTP/1.0 302 Found\r\nLocation: next.html\r\n\r\n")});
@@ -355,7 +355,7 @@ INSTANTIATE_TEST_SUITE_P(
                   {ReadRequest(), Send("HTTP/1.0 200 OK\r\n"), TrickleLines("X-Drip: 1\r\n", 10)},
                   "Socket readln aborted",
                   "Default.htm"}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& row) { return std::string(row.param.name); });
 
 TEST(HttpClient, RefusedAndUnknownHostTexts) {
   Recorded r;
@@ -419,7 +419,7 @@ INSTANTIATE_TEST_SUITE_P(
         RedirectCase{"FoundWithoutLocation", "HTTP/1.0 302 Found\r\n\r\n", 1},
         RedirectCase{"ChoicesWithoutLocation", "HTTP/1.0 300 Multiple Choices\r\n\r\n", 1},
         RedirectCase{"UnknownThreeHundred", "HTTP/1.0 399 Odd\r\nLocation: /b\r\n\r\n", 1}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& row) { return std::string(row.param.name); });
 
 // A redirection without a Location must not go to the one an earlier
 // response named, perhaps on another page or in an earlier run.

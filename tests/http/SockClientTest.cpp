@@ -182,7 +182,7 @@ INSTANTIATE_TEST_SUITE_P(Table, NameServerReply,
                                                           kHostLookupTimedOut},
                                            NameServerCase{"Truncated", NameServer::Mode::kTruncated,
                                                           kHostLookupTimedOut}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& row) { return std::string(row.param.name); });
 
 TEST(SockClient, ProxySettingChoosesTheConnection) {
   ScriptedServer proxy({{Send("via proxy\n"), Close()}});
@@ -313,7 +313,7 @@ INSTANTIATE_TEST_SUITE_P(
                       ErrorCase{"NoData", 11004,
                                 "11004:Valid name, no data record of requested type"},
                       ErrorCase{"NotInTable", 10101, "Unknown Error No. 10101"}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& row) { return std::string(row.param.name); });
 
 TEST(SockClient, ErrnoMapsToWinsockCodes) {
   EXPECT_EQ(WinsockCode(ECONNREFUSED), 10061);

@@ -26,7 +26,7 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"Empty", "", std::nullopt}, Case{"OnlySign", "-", std::nullopt},
         Case{"OnlyPrefix", "0x", std::nullopt}, Case{"TrailingSpace", "80 ", std::nullopt},
         Case{"Letters", "8o", std::nullopt}, Case{"Tab", "\t80", std::nullopt}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& row) { return std::string(row.param.name); });
 
 }  // namespace
 }  // namespace tramo::platform
