@@ -2,6 +2,7 @@
 #include "cli/CliOptions.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cstdlib>
 #include <sstream>
 
@@ -142,9 +143,11 @@ std::string ParseCliOptions(const std::vector<std::string>& args, CliOptions& op
       options.robots = true;
     } else if (arg == "--wait") {
       if ((error = takeValue(text)).empty()) {
-        char* end = nullptr;
-        const double seconds = std::strtod(text.c_str(), &end);
-        if (text.empty() || *end != '\0' || !(seconds >= 0.1 && seconds <= 60))
+        double seconds = -1;
+        const auto [end, failure] = std::from_chars(text.data(), text.data() + text.size(),
+                                                    seconds, std::chars_format::fixed);
+        if (failure != std::errc() || end != text.data() + text.size() ||
+            !(seconds >= 0.1 && seconds <= 60))
           error = "wait must be a number of seconds from 0.1 to 60: " + text;
         else
           options.waitMs = static_cast<int>(seconds * 1000 + 0.5);

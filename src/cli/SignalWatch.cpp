@@ -22,10 +22,21 @@ SignalWatch::SignalWatch(int exitStatus) : exitStatus_(exitStatus) {
   signalFd_ = ::signalfd(-1, &signals, SFD_CLOEXEC);
   notifyFd_ = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
   stopFd_ = ::eventfd(0, EFD_CLOEXEC);
+  if (signalFd_ < 0 || notifyFd_ < 0 || stopFd_ < 0) {
+    // Without a descriptor to watch them, the signals keep their default
+    // action: Ctrl-C still ends the program, only less gracefully.
+    for (int* fd : {&signalFd_, &notifyFd_, &stopFd_}) {
+      if (*fd >= 0) ::close(*fd);
+      *fd = -1;
+    }
+    pthread_sigmask(SIG_UNBLOCK, &signals, nullptr);
+    return;
+  }
   thread_ = std::thread([this] { Watch(); });
 }
 
 SignalWatch::~SignalWatch() {
+  if (!thread_.joinable()) return;
   const uint64_t one = 1;
   (void)!::write(stopFd_, &one, sizeof one);
   thread_.join();

@@ -359,7 +359,14 @@ int main(int argc, char** argv) {
     pollfd fds[3] = {
         {view.endedFd(), POLLIN, 0}, {signalWatch.fd(), POLLIN, 0}, {view.levelFd(), POLLIN, 0}};
     const int ready = ::poll(fds, 3, options.session.empty() ? -1 : 60000);
-    if (ready < 0 && errno != EINTR) break;
+    if (ready < 0 && errno != EINTR) {
+      // The signals and the end can no longer be watched: end the crawl as
+      // Ctrl-C would, so that what was collected is still written.
+      std::fprintf(stderr, "tramo-cli: cannot wait for the crawl: %s\n", std::strerror(errno));
+      ui.call([&] { session.RequestStop(); });
+      session.CancelFetches();
+      break;
+    }
     if (fds[1].revents != 0) {
       signalWatch.Acknowledge();
       // Stop at once: no further page, and the pages in flight are cut short.

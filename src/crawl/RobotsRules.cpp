@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "crawl/RobotsRules.h"
 
+#include <charconv>
 #include <cstdlib>
 
 #include "platform/AsciiCase.h"
@@ -182,10 +183,12 @@ RobotsRules RobotsRules::Parse(std::string_view text, std::string_view product) 
         if ((allow || disallow) && !value.empty()) {
           rules->rules_.push_back(Compile(allow, value));
         } else if (delay) {
-          char* parsed = nullptr;
-          const std::string number(value);
-          const double seconds = std::strtod(number.c_str(), &parsed);
-          if (parsed != number.c_str() && *parsed == '\0' && seconds >= 0)
+          // Read with a point whatever the process's locale (a window runs
+          // in the user's, where "0.5" may not be a number).
+          double seconds = -1;
+          const auto [last, error] = std::from_chars(value.data(), value.data() + value.size(),
+                                                    seconds, std::chars_format::fixed);
+          if (error == std::errc() && last == value.data() + value.size() && seconds >= 0)
             rules->crawlDelay_ = seconds;
         }
       }

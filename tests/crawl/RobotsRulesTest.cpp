@@ -128,6 +128,11 @@ TEST(ServerGate, RetryAfterAndPauses) {
   EXPECT_EQ(RetryAfter("retry-after: Sun, 06 Nov 1994 08:49:37 GMT\r\n", 784111700),
             std::chrono::seconds(77));
   EXPECT_EQ(RetryAfter("Retry-After: soon\r\n", 0), std::nullopt);
+  for (const char* bad : {"Retry-After: Sun, 06 Nov 1994 08:49:37 UTC\r\n",
+                          "Retry-After: Sun, 6 Nov 1994 08:49:37 GMT\r\n",
+                          "Retry-After: Xyz, 06 Nov 1994 08:49:37 GMT\r\n",
+                          "Retry-After: Sun, 06 Nov 1994 25:49:37 GMT\r\n"})
+    EXPECT_EQ(RetryAfter(bad, 0), std::nullopt) << bad;
   EXPECT_EQ(RetryAfter("Server: x\r\n", 0), std::nullopt);
 
   ServerGate gate;
