@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "cli/CliOptions.h"
 
+#include "crawl/OptionTable.h"
+
 #include <algorithm>
 #include <charconv>
 #include <cstdlib>
@@ -8,7 +10,7 @@
 
 namespace tramo::cli {
 
-const char* const kUsage =
+const char* const kUsageHead =
     "usage: tramo-cli [options] URL                          crawl from URL\n"
     "       tramo-cli [options] --page FILE --page-url URL   analyse a saved page as if fetched "
     "from URL\n"
@@ -24,22 +26,12 @@ const char* const kUsage =
     "                         wmv    .wmv\n"
     "                         none   no file kind (only pages are followed)\n"
     "  -f, --forbid FILE    forbidden entries, one per line\n"
-    "      --port N  --proxy HOST  --proxy-port N    ports 1..65535\n"
-    "      --same-host      follow only pages on the start address's host\n"
-    "      --no-parent      follow only pages at or below the start address's folder\n"
-    "      --once           fetch each page once per run, not again at a later level\n"
-    "      --https          fetch and follow https pages too (TLS, checked against the\n"
-    "                       system's certificate authorities)\n"
+    "      --port N  --proxy HOST  --proxy-port N    ports 1..65535\n";
+// After the option table's rows.
+const char* const kUsageTail =
     "      --ca-file FILE   check https servers against the authorities in FILE (PEM)\n"
     "      --no-check-certificate  accept any certificate (unsafe)\n"
-    "      --modern-html    also take srcset, data-src and other lazy-loading\n"
-    "                       attributes, og:image and CSS url() from each page\n"
     "      --polite         --robots --wait 1 --per-host 2 --retry-rate-limited 2\n"
-    "      --wait SEC       at least SEC (0.1..60) between two requests to one server\n"
-    "      --per-host N     at most N (1..5) requests at once to one server\n"
-    "      --robots         obey each server's robots.txt; send User-Agent: Tramo/VERSION\n"
-    "      --retry-rate-limited N  on 429 or 503, wait (Retry-After) and fetch again,\n"
-    "                       up to N (0..10) times\n"
     "  -o, --output FILE    analysis list (default: standard output)\n"
     "      --next FILE      next-level list at the end of the run\n"
     "      --waiting FILE   waiting list at the end of the run\n"
@@ -85,6 +77,14 @@ bool IsPort(const std::string& text) {
 
 }  // namespace
 
+int32_t CliOptions::Option(std::string_view flag) const {
+  if (const auto found = tableOptions.find(flag); found != tableOptions.end()) return found->second;
+  const crawl::OptionRow* row = crawl::FindOptionByFlag(flag);
+  return row != nullptr ? row->off : 0;
+}
+
+std::string Usage() { return std::string(kUsageHead) + crawl::OptionHelp() + kUsageTail; }
+
 std::string ParseCliOptions(const std::vector<std::string>& args, CliOptions& options) {
   std::vector<std::string> positional;
   for (size_t i = 0; i < args.size(); ++i) {
@@ -124,40 +124,25 @@ std::string ParseCliOptions(const std::vector<std::string>& args, CliOptions& op
       options.version = true;
     } else if (arg == "--crlf") {
       options.crlf = true;
-    } else if (arg == "--same-host") {
-      options.sameHost = true;
-    } else if (arg == "--no-parent") {
-      options.noParent = true;
-    } else if (arg == "--once") {
-      options.once = true;
-    } else if (arg == "--https") {
-      options.https = true;
-    } else if (arg == "--modern-html") {
-      options.modernHtml = true;
     } else if (arg == "--polite") {
-      options.robots = true;
-      options.waitMs = std::max(options.waitMs, 1000);
-      options.perHost = std::min(options.perHost, 2);
-      options.retries = std::max(options.retries, 2);
-    } else if (arg == "--robots") {
-      options.robots = true;
-    } else if (arg == "--wait") {
-      if ((error = takeValue(text)).empty()) {
-        double seconds = -1;
-        const auto [end, failure] = std::from_chars(text.data(), text.data() + text.size(),
-                                                    seconds, std::chars_format::fixed);
-        if (failure != std::errc() || end != text.data() + text.size() ||
-            !(seconds >= 0.1 && seconds <= 60))
-          error = "wait must be a number of seconds from 0.1 to 60: " + text;
-        else
-          options.waitMs = static_cast<int>(seconds * 1000 + 0.5);
+      // The set a careful user wants, raised to it where given lower.
+      auto& o = options.tableOptions;
+      o["robots"] = 1;
+      o["wait"] = std::max(options.Option("wait"), 1000);
+      o["per-host"] = std::min(options.Option("per-host"), 2);
+      o["retry-rate-limited"] = std::max(options.Option("retry-rate-limited"), 2);
+    } else if (const crawl::OptionRow* row =
+                   arg.rfind("--", 0) == 0 ? crawl::FindOptionByFlag(arg.substr(2)) : nullptr) {
+      if (row->form == crawl::OptionForm::kSwitch) {
+        options.tableOptions[std::string(row->flag)] = 1;
+      } else if ((error = takeValue(text)).empty()) {
+        const std::optional<int32_t> parsed = crawl::ParseOptionText(*row, text);
+        if (parsed) {
+          options.tableOptions[std::string(row->flag)] = *parsed;
+        } else {
+          error = crawl::OptionRangeError(*row, text);
+        }
       }
-    } else if (arg == "--per-host") {
-      if ((error = takeValue(text)).empty() && !ParseRange(text, 1, 5, options.perHost))
-        error = "per-host must be a number from 1 to 5: " + text;
-    } else if (arg == "--retry-rate-limited") {
-      if ((error = takeValue(text)).empty() && !ParseRange(text, 0, 10, options.retries))
-        error = "retry-rate-limited must be a number from 0 to 10: " + text;
     } else if (arg == "--no-check-certificate") {
       options.noCheckCertificate = true;
     } else if (arg == "--ca-file") {
@@ -251,7 +236,7 @@ std::string ParseCliOptions(const std::vector<std::string>& args, CliOptions& op
     if (!positional.empty()) return "--resume takes the address from its file: no URL with it";
     return {};
   }
-  if ((!options.caFile.empty() || options.noCheckCertificate) && !options.https)
+  if ((!options.caFile.empty() || options.noCheckCertificate) && options.Option("https") == 0)
     return "--ca-file and --no-check-certificate apply to --https";
   if (!options.caFile.empty() && options.noCheckCertificate)
     return "--ca-file and --no-check-certificate exclude each other";

@@ -3,7 +3,10 @@
 
 // The command line of tramo-cli, parsed and checked. Pure; no I/O.
 
+#include <cstdint>
+#include <map>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace tramo::cli {
@@ -21,13 +24,10 @@ struct CliOptions {
   bool verbose = false;
   bool help = false;
   bool version = false;
-  bool sameHost = false, noParent = false, once = false;
-  // HTTPS pages; a private certificate authority, or no checking at all.
-  bool https = false;
-  bool modernHtml = false;
-  // Politeness: ms between starts to one server, requests at once, robots.txt, retries.
-  int waitMs = 0, perHost = 5, retries = 0;
-  bool robots = false;
+  // The option table's options given, by flag ("same-host", "wait"...);
+  // an option not given is off. Option() reads one.
+  std::map<std::string, int32_t, std::less<>> tableOptions;
+  int32_t Option(std::string_view flag) const;
   std::string aria2, curlConfig, tsv;  // exports of the analysis list
   bool check = false;                  // check the analysis list after the crawl
   std::string checkList;               // check these lines instead of crawling
@@ -35,6 +35,7 @@ struct CliOptions {
   std::string session;                 // written as the crawl goes, to resume it later
   std::string resume;                  // a saved crawl to continue
   std::vector<std::string> crawlOptionsGiven;  // options a resumed crawl takes from its file
+  // A private certificate authority for HTTPS pages, or no checking at all.
   std::string caFile;
   bool noCheckCertificate = false;
   std::string pageFile, pageUrl;
@@ -44,6 +45,7 @@ struct CliOptions {
 // Fills `options`; returns an empty string, or one line saying what is wrong.
 std::string ParseCliOptions(const std::vector<std::string>& args, CliOptions& options);
 
-extern const char* const kUsage;
+// tramo-cli's --help.
+std::string Usage();
 
 }  // namespace tramo::cli

@@ -28,6 +28,7 @@
 #include "crawl/LinkCheck.h"
 #include "crawl/ListExport.h"
 #include "crawl/ListFile.h"
+#include "crawl/OptionTable.h"
 #include "crawl/SessionFile.h"
 #include "http/TlsConnection.h"
 #include "platform/AtomicFile.h"
@@ -184,7 +185,7 @@ int main(int argc, char** argv) {
       cli::ParseCliOptions(std::vector<std::string>(argv + 1, argv + argc), options);
   if (!problem.empty()) return BadArguments(problem);
   if (options.help) {
-    std::fputs(cli::kUsage, stdout);
+    std::fputs(cli::Usage().c_str(), stdout);
     return kOk;
   }
   if (options.version) {
@@ -227,15 +228,8 @@ int main(int argc, char** argv) {
   hensu.MaxLevel = options.pageFile.empty() ? options.level : 1;
   hensu.TimeOutSec = options.timeout;
   SetExtensions(hensu, options.extensions);
-  hensu.SameHost = options.sameHost ? 1 : 0;
-  hensu.NoParent = options.noParent ? 1 : 0;
-  hensu.FetchOnce = options.once ? 1 : 0;
-  hensu.HttpsPages = options.https ? 1 : 0;
-  hensu.ModernSources = options.modernHtml ? 1 : 0;
-  hensu.WaitMs = options.waitMs;
-  hensu.PerHost = options.perHost;
-  hensu.Robots = options.robots ? 1 : 0;
-  hensu.RetryRateLimited = options.retries;
+  for (const crawl::OptionRow& row : crawl::OptionRows())
+    hensu.*row.member = options.Option(row.flag);
   hensu.SetTls({!options.noCheckCertificate, options.caFile});
   hensu.SetConnection({options.port, options.proxy, options.proxyPort});
 
@@ -271,7 +265,7 @@ int main(int argc, char** argv) {
   if (!options.checkList.empty() || resuming) {
     // No start address to check: the file's lines, or the saved crawl's own.
   } else if (!hensu.IsPageAddress(options.url)) {
-    if (options.https)
+    if (options.Option("https") != 0)
       return BadArguments("http://が有りません: the address must begin with http:// or https://");
     return BadArguments(
         options.url.rfind("https://", 0) == 0

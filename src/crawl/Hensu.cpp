@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "crawl/Hensu.h"
 
+#include "crawl/OptionTable.h"
 #include "platform/SystemDirectory.h"
 
 namespace tramo::crawl {
@@ -21,12 +22,7 @@ void Hensu::SetDefaults() {
   ExtWmv = 0;
   StopFlag = 0;
   NextCount = 0;
-  HttpsPages = 0;
-  SameHost = 0;
-  NoParent = 0;
-  FetchOnce = 0;
-  ModernSources = 0;
-  SetPolite(false);
+  for (const OptionRow& row : OptionRows()) this->*row.member = row.off;
   SystemDir = platform::SystemDirectory();
 }
 

@@ -187,7 +187,7 @@ RobotsRules RobotsRules::Parse(std::string_view text, std::string_view product) 
           // in the user's, where "0.5" may not be a number).
           double seconds = -1;
           const auto [last, error] = std::from_chars(value.data(), value.data() + value.size(),
-                                                    seconds, std::chars_format::fixed);
+                                                     seconds, std::chars_format::fixed);
           if (error == std::errc() && last == value.data() + value.size() && seconds >= 0)
             rules->crawlDelay_ = seconds;
         }

@@ -11,6 +11,7 @@
 
 #include "crawl/CrawlContext.h"
 #include "crawl/Hensu.h"
+#include "crawl/OptionTable.h"
 #include "platform/AtomicFile.h"
 #include "platform/FileRead.h"
 #include "platform/IntegerText.h"
@@ -65,25 +66,28 @@ constexpr SettingRow kSettingRows[] = {
     {"port", &SessionState::port, nullptr, 0, 0, false},
     {"proxy", &SessionState::proxy, nullptr, 0, 0, false},
     {"proxy-port", &SessionState::proxyPort, nullptr, 0, 0, false},
-    {"https", nullptr, &SessionState::https, 0, 1, false},
+    {"", nullptr, nullptr, 0, 0, false},  // the marker: here, the option table's rows
     {"ca-file", &SessionState::caFile, nullptr, 0, 0, false},
-    {"same-host", nullptr, &SessionState::sameHost, 0, 1, false},
-    {"no-parent", nullptr, &SessionState::noParent, 0, 1, false},
-    {"once", nullptr, &SessionState::once, 0, 1, false},
-    {"modern-html", nullptr, &SessionState::modern, 0, 1, false},
-    {"wait-ms", nullptr, &SessionState::waitMs, 0, 60000, false},
-    {"per-host", nullptr, &SessionState::perHost, 1, 5, false},
-    {"robots", nullptr, &SessionState::robots, 0, 1, false},
-    {"retry-rate-limited", nullptr, &SessionState::retries, 0, 10, false},
     {"no-check-certificate", nullptr, &SessionState::noCheckCertificate, 0, 1, true},
 };
 
-// The settings as "name=value" lines.
+// The settings as "name=value" lines: the rows above, the option table's
+// rows in the place of the marker.
 std::vector<std::pair<std::string, std::string>> Settings(const SessionState& s) {
   std::vector<std::pair<std::string, std::string>> settings;
   for (const SettingRow& row : kSettingRows) {
-    settings.emplace_back(row.name,
-                          row.text != nullptr ? s.*row.text : std::to_string(s.*row.number));
+    if (row.text != nullptr) {
+      settings.emplace_back(row.name, s.*row.text);
+    } else if (row.number != nullptr) {
+      settings.emplace_back(row.name, std::to_string(s.*row.number));
+    } else {
+      for (const OptionRow& option : OptionRows()) {
+        const auto value = s.options.find(std::string(option.sessionKey));
+        settings.emplace_back(
+            option.sessionKey,
+            std::to_string(value != s.options.end() ? value->second : option.off));
+      }
+    }
   }
   return settings;
 }
@@ -142,7 +146,39 @@ std::string AbsolutePath(const std::string& path) {
   return folder + (folder.back() == '/' ? "" : "/") + path;
 }
 
+// The option table's values: each checked against the range its option
+// takes; an option the file does not name (added after it was written) is off.
+std::string ParseOptions(const std::map<std::string, std::string>& values,
+                         std::map<std::string, int32_t>& options) {
+  for (const OptionRow& row : OptionRows()) {
+    const std::string key(row.sessionKey);
+    const auto found = values.find(key);
+    if (found == values.end()) {
+      options[key] = row.off;
+      continue;
+    }
+    const std::optional<int32_t> value = Number(found->second);
+    if (!value) return "the settings are not readable";
+    const bool valid = row.form == OptionForm::kSwitch ? *value == 0 || *value == 1
+                                                       : OptionValueValid(row, *value);
+    if (!valid) {
+      std::string range = std::to_string(row.min) + " to " + std::to_string(row.max);
+      if (row.off < row.min || row.off > row.max) range = std::to_string(row.off) + ", or " + range;
+      return std::string(kSessionSettingOutOfRange) + key + " is out of range (" + range +
+             "): " + found->second;
+    }
+    options[key] = *value;
+  }
+  return {};
+}
+
 }  // namespace
+
+std::map<std::string, int32_t> SessionState::OptionsOff() {
+  std::map<std::string, int32_t> options;
+  for (const OptionRow& row : OptionRows()) options[std::string(row.sessionKey)] = row.off;
+  return options;
+}
 
 uint32_t Crc32(std::string_view bytes) {
   static const std::array<uint32_t, 256> kTable = CrcTable();
@@ -152,8 +188,8 @@ uint32_t Crc32(std::string_view bytes) {
 }
 
 bool SessionState::operator==(const SessionState& o) const {
-  if (Settings(*this) != Settings(o) || waiting != o.waiting || found != o.found ||
-      analysis != o.analysis || url != o.url || fetched != o.fetched ||
+  if (Settings(*this) != Settings(o) || options != o.options || waiting != o.waiting ||
+      found != o.found || analysis != o.analysis || url != o.url || fetched != o.fetched ||
       referrers.size() != o.referrers.size() || holds.size() != o.holds.size() ||
       forbidden != o.forbidden || retried != o.retried)
     return false;
@@ -235,6 +271,10 @@ std::string ParseSession(std::string_view bytes, SessionState& state) {
     values[setting.substr(0, equals)] = setting.substr(equals + 1);
   }
   for (const SettingRow& row : kSettingRows) {
+    if (row.text == nullptr && row.number == nullptr) {
+      if (std::string error = ParseOptions(values, s.options); !error.empty()) return error;
+      continue;
+    }
     const auto found = values.find(row.name);
     if (found == values.end()) {
       if (row.optional) continue;
@@ -332,18 +372,10 @@ SessionState CaptureSession(const CrawlContext& ctx) {
   s.port = texts.PortText;
   s.proxy = texts.ProxyText;
   s.proxyPort = texts.ProxyPortText;
-  s.https = h.HttpsPages;
+  for (const OptionRow& row : OptionRows()) s.options[std::string(row.sessionKey)] = h.*row.member;
   const http::TlsSettings tls = h.Tls();
   s.caFile = AbsolutePath(tls.caFile);
   s.noCheckCertificate = tls.verify ? 0 : 1;
-  s.sameHost = h.SameHost;
-  s.noParent = h.NoParent;
-  s.once = h.FetchOnce;
-  s.modern = h.ModernSources;
-  s.waitMs = h.WaitMs;
-  s.perHost = h.PerHost;
-  s.robots = h.Robots;
-  s.retries = h.RetryRateLimited;
   s.waiting = lists.AnaList.Lines();
   // Pages in flight are not done: they wait again.
   s.waiting.insert(s.waiting.end(), lists.InFlight.begin(), lists.InFlight.end());
@@ -373,16 +405,11 @@ void RestoreSession(CrawlContext& ctx, const SessionState& s, RestoreForbidden f
   const auto flags = h.ExtensionFlagsInBoxOrder();
   for (size_t i = 0; i < 7; ++i) *flags[i] = s.extensions[i] == '1' ? 1 : 0;
   h.SetConnection({s.port, s.proxy, s.proxyPort});
-  h.HttpsPages = s.https;
+  for (const OptionRow& row : OptionRows()) {
+    const auto value = s.options.find(std::string(row.sessionKey));
+    h.*row.member = value != s.options.end() ? value->second : row.off;
+  }
   h.SetTls({s.noCheckCertificate == 0, s.caFile});
-  h.SameHost = s.sameHost;
-  h.NoParent = s.noParent;
-  h.FetchOnce = s.once;
-  h.ModernSources = s.modern;
-  h.WaitMs = s.waitMs;
-  h.PerHost = s.perHost;
-  h.Robots = s.robots;
-  h.RetryRateLimited = s.retries;
   const auto assign = [](SharedList& list, std::vector<std::string> lines) {
     // Sorted once and taken whole: 100,000 waiting pages are not 100,000 inserts.
     std::stable_sort(lines.begin(), lines.end(), [](const std::string& a, const std::string& b) {

@@ -49,9 +49,10 @@ struct SessionState {
   int32_t maxLevel = 3, levelsDone = 0, overflow = 0, timeOutSec = 120;
   std::string extensions = "0100000";  // all, jpg, gif, exe, htm, sound, wmv
   std::string port, proxy, proxyPort, caFile;
-  int32_t https = 0, sameHost = 0, noParent = 0, once = 0, modern = 0;
-  int32_t waitMs = 0, perHost = 5, robots = 0, retries = 0;
   int32_t noCheckCertificate = 0;
+  // The option table's options, by session key ("same-host", "wait-ms"...);
+  // every row's off value unless set.
+  std::map<std::string, int32_t> options = OptionsOff();
   // The lists and tables.
   std::vector<std::string> waiting, found, analysis, url, fetched;
   struct Referrer {
@@ -64,6 +65,7 @@ struct SessionState {
   std::map<std::string, int> retried;  // page → times answered 429 or 503
 
   bool operator==(const SessionState&) const;
+  static std::map<std::string, int32_t> OptionsOff();
 };
 
 std::string SessionText(const SessionState& state);

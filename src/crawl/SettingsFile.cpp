@@ -10,6 +10,7 @@
 
 #include "crawl/Hensu.h"
 #include "crawl/ListFile.h"
+#include "crawl/OptionTable.h"
 #include "platform/AtomicFile.h"
 #include "platform/FileRead.h"
 #include "platform/IntegerText.h"
@@ -24,6 +25,8 @@ namespace {
 // image sources, the wait per server (ms), requests at once per server,
 // robots.txt, retries after 429 or 503.
 constexpr size_t kSettingsLines = 22;
+// The one added line that is a text, not an option of the option table.
+constexpr size_t kCaFileLine = 16;
 
 // Far more than twelve short values; a larger file is not ours.
 constexpr size_t kMaxSettingsBytes = 1u << 20;
@@ -261,24 +264,18 @@ std::string LoadSettings(Hensu& hensu) {
   // The options come after the first twelve lines, in the order they were
   // added: a file without them, or with a value that is not a number, leaves
   // them off (and an older file without the CA file keeps the system's).
-  const auto option = [&](size_t line) {
-    return LineInteger(lines[line]).value_or(0) != 0 ? 1 : 0;
-  };
-  hensu.HttpsPages = option(12);
-  hensu.SameHost = option(13);
-  hensu.NoParent = option(14);
-  hensu.FetchOnce = option(15);
-  hensu.SetTls({true, lines[16]});
-  hensu.ModernSources = option(17);
-  // Politeness: numbers in their ranges, or off (a wait of 0, five at once).
-  const auto number = [&](size_t line, int low, int high, int off) {
-    const std::optional<int> value = LineInteger(lines[line]);
-    return value && *value >= low && *value <= high ? *value : off;
-  };
-  hensu.WaitMs = number(18, 100, 60000, 0);
-  hensu.PerHost = number(19, 1, 5, 5);
-  hensu.Robots = option(20);
-  hensu.RetryRateLimited = number(21, 0, 10, 0);
+  // A value out of its option's range, or not a number, reads as off.
+  for (const OptionRow& row : OptionRows()) {
+    const std::optional<int> value = LineInteger(lines[static_cast<size_t>(row.settingsLine)]);
+    int32_t taken = row.off;
+    if (value && row.form == OptionForm::kSwitch) {
+      taken = *value != 0 ? 1 : 0;
+    } else if (value && OptionValueValid(row, *value)) {
+      taken = *value;
+    }
+    hensu.*row.member = taken;
+  }
+  hensu.SetTls({true, lines[kCaFileLine]});
   // In the file's order: a failure restores the defaults, and only what was
   // stored before it (the connection texts come after the depth) survives.
   int flags[6];
@@ -307,7 +304,8 @@ std::string LoadSettings(Hensu& hensu) {
   return {};
 }
 
-std::vector<std::string> SettingsValues(const Hensu& hensu) {
+// The first twelve lines.
+std::vector<std::string> FirstSettingsValues(const Hensu& hensu) {
   const auto flag = [](const std::atomic<uint8_t>& f) {
     return std::string(f.load() != 0 ? "1" : "0");
   };
@@ -323,17 +321,16 @@ std::vector<std::string> SettingsValues(const Hensu& hensu) {
           connection.PortText,
           connection.ProxyText,
           connection.ProxyPortText,
-          flag(hensu.ExtWmv),
-          hensu.HttpsPages.load() != 0 ? "1" : "0",
-          hensu.SameHost.load() != 0 ? "1" : "0",
-          hensu.NoParent.load() != 0 ? "1" : "0",
-          hensu.FetchOnce.load() != 0 ? "1" : "0",
-          hensu.Tls().caFile,
-          hensu.ModernSources.load() != 0 ? "1" : "0",
-          std::to_string(hensu.WaitMs.load()),
-          std::to_string(hensu.PerHost.load()),
-          hensu.Robots.load() != 0 ? "1" : "0",
-          std::to_string(hensu.RetryRateLimited.load())};
+          flag(hensu.ExtWmv)};
+}
+
+std::vector<std::string> SettingsValues(const Hensu& hensu) {
+  std::vector<std::string> lines = FirstSettingsValues(hensu);
+  lines.resize(kSettingsLines);
+  for (const OptionRow& row : OptionRows())
+    lines[static_cast<size_t>(row.settingsLine)] = std::to_string(hensu.*row.member);
+  lines[kCaFileLine] = hensu.Tls().caFile;
+  return lines;
 }
 
 std::string SaveSettings(const Hensu& hensu) {

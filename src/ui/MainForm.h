@@ -40,6 +40,7 @@ class SessionSaver;
 class CrawlSession;
 class SharedList;
 struct LineFilterRule;
+struct OptionRow;
 }  // namespace tramo::crawl
 
 namespace tramo::ui {
@@ -252,12 +253,9 @@ class TFormCrt final : public QWidget, public crawl::CrawlView {
   std::array<QLabel*, crawl::kWorkers> addressTexts{};        // StaticText12, 13, 15, 16, 17
   std::array<QProgressBar*, crawl::kWorkers> progressBars{};  // ProgressBar1 to ProgressBar5
   std::array<QCheckBox*, 7> checkBoxes{};                     // CheckBox1 to CheckBox7
-  QCheckBox* CheckBoxHttps = nullptr;                         // HTTPS pages (an option)
   QLineEdit* EditCaFile = nullptr;                            // its authorities (an option)
-  QCheckBox* CheckBoxSameHost = nullptr;                      // scope options
-  QCheckBox* CheckBoxNoParent = nullptr;
-  QCheckBox* CheckBoxOnce = nullptr;
-  QCheckBox* CheckBoxModern = nullptr;  // modern image sources
+  // The check boxes of the option table's rows (CheckBoxHttps, CheckBoxSameHost, ...).
+  std::vector<std::pair<const crawl::OptionRow*, QCheckBox*>> optionBoxes_;
   QCheckBox* CheckBoxPolite = nullptr;  // the politeness set
   QLineEdit* Edit2 = nullptr;
   QLineEdit* Edit3 = nullptr;

@@ -9,6 +9,8 @@
 #include <QSlider>
 #include <QVBoxLayout>
 
+#include "crawl/Hensu.h"
+#include "crawl/OptionTable.h"
 #include "crawl/SettingsFile.h"
 #include "ui/MainForm.h"
 #include "ui/MessageBoxes.h"
@@ -102,14 +104,21 @@ QWidget* TFormCrt::BuildOptionPage() {
   StaticText14 = new QLabel(texts::kTimeOutStandard);
   StaticText14->setObjectName(QStringLiteral("StaticText14"));
   grid->addWidget(StaticText14, 4, 0, 1, 4);
-  // The added options, off by default, in the free space below the first ones.
-  CheckBoxHttps = new QCheckBox(QStringLiteral("HTTPSのページも解析する"));
-  CheckBoxHttps->setObjectName(QStringLiteral("CheckBoxHttps"));
-  CheckBoxHttps->setToolTip(QStringLiteral(
-      "https:// のページも取得して解析します（証明書はシステムの認証局で確認します）"));
-  grid->addWidget(CheckBoxHttps, 5, 0, 1, 4);
-  connect(CheckBoxHttps, &QCheckBox::toggled, this,
-          [this](bool on) { hensu_.HttpsPages = on ? 1 : 0; });
+  // The added options with a check box of their own, from the option table,
+  // off by default, in the free space below the first ones: the first
+  // (HTTPS pages) with its CA file beneath it, then the rest.
+  int optionRow = 5;
+  for (const crawl::OptionRow& row : crawl::OptionRows()) {
+    if (row.control.empty()) continue;
+    auto* box = new QCheckBox(QString::fromUtf8(row.caption.data(), row.caption.size()));
+    box->setObjectName(QString::fromLatin1(row.control.data(), row.control.size()));
+    box->setToolTip(QString::fromUtf8(row.hint.data(), row.hint.size()));
+    grid->addWidget(box, optionRow++, 0, 1, 4);
+    std::atomic<int32_t>& flag = hensu_.*row.member;
+    connect(box, &QCheckBox::toggled, this, [&flag](bool on) { flag = on ? 1 : 0; });
+    optionBoxes_.push_back({&row, box});
+    if (optionBoxes_.size() == 1) optionRow++;  // the CA file's row
+  }
   // Beside it, the authorities to check https servers against (empty: the system's).
   grid->addWidget(new QLabel(QStringLiteral("認証局")), 6, 0);
   EditCaFile = new QLineEdit;
@@ -123,30 +132,6 @@ QWidget* TFormCrt::BuildOptionPage() {
   });
   // Said when the user leaves the field, as tramo-cli says it before a crawl.
   connect(EditCaFile, &QLineEdit::editingFinished, this, [this] { RefuseBadCaFile(); });
-  // The scope options, each off unless ticked.
-  const auto option = [&](QCheckBox*& box, const char* name, const QString& caption,
-                          const QString& hint, std::atomic<int32_t>& flag, int row) {
-    box = new QCheckBox(caption);
-    box->setObjectName(QString::fromLatin1(name));
-    box->setToolTip(hint);
-    grid->addWidget(box, row, 0, 1, 4);
-    connect(box, &QCheckBox::toggled, this, [&flag](bool on) { flag = on ? 1 : 0; });
-  };
-  option(CheckBoxSameHost, "CheckBoxSameHost",
-         QStringLiteral("開始アドレスと同じホストだけをたどる"),
-         QStringLiteral("他のホストのページは取得しません（ファイルのアドレスは集めます）"),
-         hensu_.SameHost, 7);
-  option(CheckBoxNoParent, "CheckBoxNoParent",
-         QStringLiteral("開始アドレスのフォルダより上はたどらない"),
-         QStringLiteral("開始アドレスのフォルダとその下のページだけを取得します"), hensu_.NoParent,
-         8);
-  option(CheckBoxOnce, "CheckBoxOnce", QStringLiteral("各ページを一度だけ取得する"),
-         QStringLiteral("後の階層で再び見つかったページは、もう一度取得しません"), hensu_.FetchOnce,
-         9);
-  option(CheckBoxModern, "CheckBoxModern", QStringLiteral("srcset・data-src・CSSの画像も解析する"),
-         QStringLiteral("srcset の大きい画像、遅延読み込みの data-src、og:image、CSS の url() "
-                        "も集めます"),
-         hensu_.ModernSources, 10);
   // The politeness set in one box: robots.txt, a second between starts, two
   // at once, two retries after 429 or 503.
   CheckBoxPolite = new QCheckBox(QStringLiteral("サーバーに配慮して巡回する"));
@@ -154,9 +139,9 @@ QWidget* TFormCrt::BuildOptionPage() {
   CheckBoxPolite->setToolTip(
       QStringLiteral("robots.txt に従い、同じサーバーへは1秒以上あけて同時に2つまで取得し、"
                      "混雑の応答（429・503）には待ってから取り直します"));
-  grid->addWidget(CheckBoxPolite, 11, 0, 1, 4);
+  grid->addWidget(CheckBoxPolite, optionRow, 0, 1, 4);
   connect(CheckBoxPolite, &QCheckBox::toggled, this, [this](bool on) { hensu_.SetPolite(on); });
-  grid->setRowStretch(12, 1);
+  grid->setRowStretch(optionRow + 1, 1);
   // TrackBar3Change.
   connect(TrackBar3, &QSlider::valueChanged, this, [this](int position) {
     hensu_.TimeOutSec = position;
@@ -184,11 +169,7 @@ void TFormCrt::ShowSettings() {
     checkBoxes[i]->setChecked(on);
     FlagOf(hensu_, i) = on ? 1 : 0;
   }
-  CheckBoxHttps->setChecked(hensu_.HttpsPages == 1);
-  CheckBoxSameHost->setChecked(hensu_.SameHost == 1);
-  CheckBoxNoParent->setChecked(hensu_.NoParent == 1);
-  CheckBoxOnce->setChecked(hensu_.FetchOnce == 1);
-  CheckBoxModern->setChecked(hensu_.ModernSources == 1);
+  for (const auto& [row, box] : optionBoxes_) box->setChecked(hensu_.*row->member == 1);
   CheckBoxPolite->setChecked(hensu_.Politeness().Active());
   if (CheckBoxPolite->isChecked()) hensu_.SetPolite(true);  // the box stands for the whole set
   EditCaFile->setText(FromBytes(hensu_.Tls().caFile));

@@ -27,12 +27,12 @@ SessionState Rich() {
   s.port = "8080";
   s.proxy = "proxy=x";  // an "=" in a value
   s.proxyPort = "3128";
-  s.https = 1;
   s.caFile = "/etc/ca dir/ca.pem";
-  s.sameHost = s.noParent = s.once = s.modern = s.robots = 1;
-  s.waitMs = 1500;
-  s.perHost = 2;
-  s.retries = 3;
+  for (const char* on : {"https", "same-host", "no-parent", "once", "modern-html", "robots"})
+    s.options[on] = 1;
+  s.options["wait-ms"] = 1500;
+  s.options["per-host"] = 2;
+  s.options["retry-rate-limited"] = 3;
   s.waiting = {"http://h/a.html", "http://h/\xe7\x94\xbb.html", ""};
   s.found = {"https://h/b.html"};
   s.analysis = {"http://h/x.jpg", "http://h/tab\there.jpg"};
@@ -113,7 +113,10 @@ TEST(SessionFile, ValuesOutOfRangeAreRefused) {
        "the setting time-out is out of range (60 to 320): 2147483647"},
       {"depth=5", "depth=0", "the setting depth is out of range (1 to 20): 0"},
       {"per-host=2", "per-host=9", "the setting per-host is out of range (1 to 5): 9"},
-      {"wait-ms=1500", "wait-ms=-1", "the setting wait-ms is out of range (0 to 60000): -1"},
+      {"wait-ms=1500", "wait-ms=-1",
+       "the setting wait-ms is out of range (0, or 100 to 60000): -1"},
+      {"wait-ms=1500", "wait-ms=50",
+       "the setting wait-ms is out of range (0, or 100 to 60000): 50"},
       {"retry-rate-limited=3", "retry-rate-limited=11",
        "the setting retry-rate-limited is out of range (0 to 10): 11"},
       {"https=1", "https=2", "the setting https is out of range (0 to 1): 2"},
