@@ -11,6 +11,8 @@
 #include <cstdint>
 #include <string>
 
+#include "http/SockErrors.h"
+
 namespace tramo::crawl {
 
 // How the fetch and analysis of one page ended.
@@ -42,7 +44,8 @@ struct PageReport {
   int status = 0;  // the reply code, 0 when none was read
   int64_t bytes = 0;
   int64_t milliseconds = 0;
-  std::string error;  // the client's error text, if any
+  std::string error;                              // the client's error text, if any
+  http::Failure failure = http::Failure::kOther;  // its kind
 };
 
 class CrawlView {

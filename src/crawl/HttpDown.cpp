@@ -151,7 +151,8 @@ void ThttpDown::FetchPage() {
   } catch (const std::exception& e) {
     FetchResult = -900;  // the page is simply not analysed
     report.error = e.what();
-    report.outcome = OutcomeOfFailure(Http, report.error);
+    report.failure = http::FailureOf(e);
+    report.outcome = OutcomeOfFailure(Http, e);
   }
   if (gated) {
     ctx_.gate->Leave(server);
@@ -282,19 +283,30 @@ void ThttpDown::PutBack() {
   });
 }
 
-PageOutcome OutcomeOfFailure(const http::THttpClient& Http, const std::string& error) {
+PageOutcome OutcomeOfFailure(const http::THttpClient& Http, const std::exception& error) {
+  using http::Failure;
+  const Failure kind = http::FailureOf(error);
   // The time-out ends a phase through the same cancel flag as the user's
   // Stop: the timer's own mark tells them apart.
-  if (Http.TimedOut || error == http::kHostLookupTimedOut || error == "Connection Timed out") {
-    return PageOutcome::kTimeOut;
-  }
+  if (Http.TimedOut || kind == Failure::kTimeOut) return PageOutcome::kTimeOut;
   if (Http.CancelRequested.load()) return PageOutcome::kCancelled;
-  if (error == "Null Remote Address") return PageOutcome::kHostNotFound;
-  if (error == "Connection Failed") return PageOutcome::kRefused;
-  if (error == http::kBodyCutShort) return PageOutcome::kShort;
-  if (error.rfind("Certificate ", 0) == 0) return PageOutcome::kCertificate;
-  if (error == "Socket capture aborted" && Http.Body.size() >= http::TSockClient::kMaxCapture) {
-    return PageOutcome::kTooLarge;
+  switch (kind) {
+    case Failure::kHostNotFound:
+      return PageOutcome::kHostNotFound;
+    case Failure::kRefused:
+      return PageOutcome::kRefused;
+    case Failure::kBodyCutShort:
+      return PageOutcome::kShort;
+    case Failure::kTooLarge:
+      return PageOutcome::kTooLarge;
+    case Failure::kCertificateUntrusted:
+    case Failure::kCertificateExpired:
+    case Failure::kCertificateHostMismatch:
+      return PageOutcome::kCertificate;
+    case Failure::kTimeOut:
+    case Failure::kCancelled:
+    case Failure::kOther:
+      break;
   }
   return PageOutcome::kFailed;
 }

@@ -13,6 +13,7 @@
 // Borrows the client, which must outlive the worker.
 
 #include <cstdint>
+#include <exception>
 #include <memory>
 #include <string>
 
@@ -37,8 +38,8 @@ void ApplyConnectionSettings(const Hensu& hensu, http::THttpClient& client);
 // of the robots option, no Referer; the body to a string, the request data
 // not a file.
 void PrepareClient(const Hensu& hensu, http::THttpClient& client);
-// What a fetch by `client` that raised `error` counts as.
-PageOutcome OutcomeOfFailure(const http::THttpClient& client, const std::string& error);
+// What a fetch by `client` that raised `error` counts as, by the failure's kind.
+PageOutcome OutcomeOfFailure(const http::THttpClient& client, const std::exception& error);
 
 class ThttpDown final : public CrawlWorker {
  public:

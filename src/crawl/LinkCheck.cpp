@@ -118,9 +118,8 @@ CheckResult LinkCheck::CheckOne(http::THttpClient& client, const CheckItem& item
       if (result.status < 100) result.failure = client.Header.empty() ? kNoAnswer : kBadAnswer;
     } catch (const std::exception& e) {
       // A redirection to ftp:, file: or any scheme the client does not speak.
-      result.failure = IsWebAddress(client.URL)
-                           ? PageOutcomeName(OutcomeOfFailure(client, e.what()))
-                           : kOtherScheme;
+      result.failure =
+          IsWebAddress(client.URL) ? PageOutcomeName(OutcomeOfFailure(client, e)) : kOtherScheme;
     }
     client.BodyLimit = -1;
     client.Body.clear();

@@ -464,7 +464,7 @@ void THttpClient::DoRequest() {
       if (bodyExpected && AnnouncedLength >= 0 &&
           static_cast<int64_t>(Body.size()) < AnnouncedLength &&
           (BodyLimit < 0 || Body.size() < static_cast<size_t>(BodyLimit))) {
-        throw ESockError(kBodyCutShort);
+        throw ESockError(kBodyCutShort, Failure::kBodyCutShort);
       }
       // 300 to 303, 307 and 308 are followed when they name a location; without
       // one the answer is final rather than sent to an earlier Location.

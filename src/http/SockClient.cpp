@@ -235,8 +235,8 @@ void TSockClient::ResolveHost() {
   WaitDone = false;
   HostLookup lookup(name);
   WaitForLookup(lookup);
-  if (TimedOut) throw ESockError(kHostLookupTimedOut);
-  if (CancelRequested.load()) throw ESockError(kHostLookupCanceled);
+  if (TimedOut) throw ESockError(kHostLookupTimedOut, Failure::kTimeOut);
+  if (CancelRequested.load()) throw ESockError(kHostLookupCanceled, Failure::kCancelled);
   if (lookup.Address() == 0) throw ESockError("Host Lookup Failed");
   RemoteAddress.sin_addr.s_addr = lookup.Address();
   if (OnHostResolved) OnHostResolved(*this);
@@ -276,10 +276,11 @@ void TSockClient::Connect() {
       RemoteAddress.sin_addr.s_addr = 0;
     }
     if (RemoteAddress.sin_addr.s_addr != 0) break;
-    if (tries > 0 || !OnInvalidHost) throw ESockError("Null Remote Address");
+    if (tries > 0 || !OnInvalidHost)
+      throw ESockError("Null Remote Address", Failure::kHostNotFound);
     bool handled = false;
     OnInvalidHost(handled);
-    if (!handled) throw ESockError("Null Remote Address");
+    if (!handled) throw ESockError("Null Remote Address", Failure::kHostNotFound);
     ++tries;
   }
   RemoteAddress.sin_family = AF_INET;
@@ -325,9 +326,9 @@ void TSockClient::Connect() {
     return;
   }
   if (OnConnectionFailed) OnConnectionFailed(*this);
-  if (TimedOut) throw ESockError("Connection Timed out");
-  if (CancelRequested.load()) throw ESockError("Connection Canceled");
-  throw ESockError("Connection Failed");
+  if (TimedOut) throw ESockError("Connection Timed out", Failure::kTimeOut);
+  if (CancelRequested.load()) throw ESockError("Connection Canceled", Failure::kCancelled);
+  throw ESockError("Connection Failed", Failure::kRefused);
 }
 
 void TSockClient::OpenTunnel() {
@@ -384,10 +385,11 @@ void TSockClient::StartTls() {
       return;
     }
     if (want == TlsConnection::Want::kError || want == TlsConnection::Want::kClosed) {
-      const std::string text =
-          want == TlsConnection::Want::kClosed ? "TLS handshake failed" : tls_->ErrorText();
+      const bool closed = want == TlsConnection::Want::kClosed;
+      const std::string text = closed ? "TLS handshake failed" : tls_->ErrorText();
+      const Failure kind = closed ? Failure::kOther : tls_->ErrorKind();
       RequestCloseSocket();
-      throw ESockError(text);
+      throw ESockError(text, kind);
     }
     if (WaitSocket(want == TlsConnection::Want::kWrite ? POLLOUT : POLLIN) == Wait::Interrupted) {
       const bool timedOut = TimedOut;
@@ -395,7 +397,8 @@ void TSockClient::StartTls() {
       // The time-out's abort raised the cancel flag: a time-out is not the
       // user's cancel, and must not be reported as one.
       if (timedOut) ClearCancel();
-      throw ESockError(timedOut ? "TLS handshake timed out" : "Connection Canceled");
+      throw ESockError(timedOut ? "TLS handshake timed out" : "Connection Canceled",
+                       timedOut ? Failure::kTimeOut : Failure::kCancelled);
     }
   }
 }
@@ -433,7 +436,7 @@ ssize_t TSockClient::AsSocketResult(TlsConnection::Want want, size_t moved, bool
     case TlsConnection::Want::kError:
       break;
   }
-  throw ESockError(tls_->ErrorText());
+  throw ESockError(tls_->ErrorText(), tls_->ErrorKind());
 }
 
 TSockClient::Wait TSockClient::WaitReadable() {
@@ -599,7 +602,7 @@ void TSockClient::CaptureBlocks(const std::function<bool()>& wantMore,
   }
   if (CancelRequested.load()) {
     ClearCancel();
-    throw EAbortError(abortText);
+    throw EAbortError(abortText, TimedOut ? Failure::kTimeOut : Failure::kCancelled);
   }
 }
 
@@ -611,7 +614,7 @@ void TSockClient::CaptureString(std::string& text, int32_t limit) {
                   if (text.size() + n > kMaxCapture) {
                     text.append(block, kMaxCapture - text.size());
                     ClearCancel();
-                    throw EAbortError("Socket capture aborted");
+                    throw EAbortError("Socket capture aborted", Failure::kTooLarge);
                   }
                   text.append(block, n);
                 },

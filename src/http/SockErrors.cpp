@@ -170,4 +170,14 @@ std::string SocketErrorText(uint16_t code) {
   return "Unknown Error No. " + std::to_string(code);
 }
 
+Failure FailureOf(const std::exception& error) {
+  const auto* sock = dynamic_cast<const ESockError*>(&error);
+  return sock != nullptr ? sock->kind() : Failure::kOther;
+}
+
+bool IsCertificateFailure(Failure kind) {
+  return kind == Failure::kCertificateUntrusted || kind == Failure::kCertificateExpired ||
+         kind == Failure::kCertificateHostMismatch;
+}
+
 }  // namespace tramo::http

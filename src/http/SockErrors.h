@@ -11,15 +11,40 @@
 
 namespace tramo::http {
 
+// What kind of failure ended a request, beside its English text: callers
+// switch on the kind, never on the words.
+enum class Failure {
+  kOther,                    // any other failure (reset, too many redirections, ...)
+  kTimeOut,                  // a phase ran out of time
+  kCancelled,                // Stop, Close or Ctrl-C
+  kHostNotFound,             // the name did not resolve
+  kRefused,                  // the connection was refused or failed
+  kTooLarge,                 // the body passed the 64 MiB cap
+  kBodyCutShort,             // the body ended before its announced Content-Length
+  kCertificateUntrusted,     // no authority vouches for the server's certificate
+  kCertificateExpired,       // the certificate is out of date
+  kCertificateHostMismatch,  // the certificate names another server
+};
+
 class ESockError : public std::runtime_error {
  public:
-  using std::runtime_error::runtime_error;
+  explicit ESockError(const std::string& text, Failure kind = Failure::kOther)
+      : std::runtime_error(text), kind_(kind) {}
+  Failure kind() const { return kind_; }
+
+ private:
+  Failure kind_;
 };
 
 class EAbortError : public ESockError {
  public:
   using ESockError::ESockError;
 };
+
+// The kind of a failure raised as `error`: its own for the socket errors,
+// kOther for anything else.
+Failure FailureOf(const std::exception& error);
+bool IsCertificateFailure(Failure kind);
 
 // Texts of the lookup errors that Connect passes on rather than swallowing.
 inline constexpr const char* kHostLookupTimedOut = "Host Lookup Timed Out";

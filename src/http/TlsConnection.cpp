@@ -173,7 +173,10 @@ TlsConnection::TlsConnection(int fd, const std::string& host, int port, const Tl
     : host_(std::make_unique<std::string>(host + ":" + std::to_string(port) +
                                           (settings.verify ? "|v|" : "|n|") + settings.caFile)) {
   SSL_CTX* ctx = ContextFor(settings, error_);
-  if (ctx == nullptr) return;
+  if (ctx == nullptr) {
+    errorKind_ = Failure::kCertificateUntrusted;  // no authority could be read
+    return;
+  }
   ssl_ = SSL_new(ctx);
   BIO* bio = TheStore().socketMethod != nullptr ? BIO_new(TheStore().socketMethod) : nullptr;
   if (ssl_ == nullptr || bio == nullptr) {
@@ -231,13 +234,17 @@ TlsConnection::Want TlsConnection::Result(int ret) {
   const long verify = SSL_get_verify_result(ssl_);
   if (verify == X509_V_ERR_HOSTNAME_MISMATCH || verify == X509_V_ERR_IP_ADDRESS_MISMATCH) {
     error_ = "Certificate host name mismatch";
+    errorKind_ = Failure::kCertificateHostMismatch;
   } else if (verify == X509_V_ERR_CERT_HAS_EXPIRED) {
     error_ = "Certificate expired";
+    errorKind_ = Failure::kCertificateExpired;
   } else if (verify != X509_V_OK && verify != X509_V_ERR_UNSPECIFIED) {
     // (That code: no certificate was looked at; the handshake itself failed.)
     error_ = "Certificate not trusted";
+    errorKind_ = Failure::kCertificateUntrusted;
   } else {
     error_ = "TLS handshake failed";
+    errorKind_ = Failure::kOther;
   }
   ERR_clear_error();
   return Want::kError;

@@ -16,6 +16,8 @@
 #include <memory>
 #include <string>
 
+#include "http/SockErrors.h"
+
 struct ssl_st;
 
 namespace tramo::http {
@@ -56,6 +58,8 @@ class TlsConnection {
   bool Resumed() const;
   // What went wrong, in plain words.
   const std::string& ErrorText() const { return error_; }
+  // Its kind: which way a certificate was refused, else kOther.
+  Failure ErrorKind() const { return errorKind_; }
   // The errno of the last kSocketError.
   int SocketErrno() const { return socketErrno_; }
   // Says goodbye without waiting for the answer.
@@ -70,6 +74,7 @@ class TlsConnection {
   std::unique_ptr<std::string>
       host_;  // the session store's key (server and checking), read by OpenSSL's callback
   std::string error_;
+  Failure errorKind_ = Failure::kOther;
   int socketErrno_ = 0;
   bool failed_ = false;  // a fatal error happened: OpenSSL forbids SSL_shutdown after one
 };

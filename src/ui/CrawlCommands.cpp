@@ -196,7 +196,7 @@ void TFormCrt::CrawlEnded() {
     auto* box = new QMessageBox(
         QMessageBox::NoIcon, texts::kConfirm,
         texts::kCertificateNotice.arg(certificateRefusals_)
-            .arg(FromBytes(firstRefusal_.address), texts::CertificateReason(firstRefusal_.error)),
+            .arg(FromBytes(firstRefusal_.address), texts::CertificateReason(firstRefusal_.failure)),
         QMessageBox::Ok, this);
     box->setObjectName(QStringLiteral("CertificateNotice"));
     box->setAttribute(Qt::WA_DeleteOnClose);

@@ -8,6 +8,8 @@
 
 #include <QString>
 
+#include "http/SockErrors.h"
+
 #include <string>
 #include <string_view>
 
@@ -76,11 +78,15 @@ inline const QString kCertificateNotice = QStringLiteral(
     "HTTPSのページ %1件は、サーバーの証明書を確認できないため解析しませんでした。\n\n"
     "最初のページ：%2\n理由：%3");
 // The reason of a certificate refusal, in the user's words.
-inline QString CertificateReason(const std::string& error) {
-  if (error == "Certificate expired") return QStringLiteral("証明書の有効期限が切れています");
-  if (error == "Certificate host name mismatch")
-    return QStringLiteral("証明書がこのサーバーの名前のものではありません");
-  return QStringLiteral("証明書の発行元を確認できません");
+inline QString CertificateReason(http::Failure kind) {
+  switch (kind) {
+    case http::Failure::kCertificateExpired:
+      return QStringLiteral("証明書の有効期限が切れています");
+    case http::Failure::kCertificateHostMismatch:
+      return QStringLiteral("証明書がこのサーバーの名前のものではありません");
+    default:
+      return QStringLiteral("証明書の発行元を確認できません");
+  }
 }
 inline const QString kTimeOutSmall = QStringLiteral(" 非常に小さいサイズをダウンロード");
 inline const QString kTimeOutStandard = QStringLiteral(" 標準");

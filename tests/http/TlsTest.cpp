@@ -38,12 +38,22 @@ void AllowHttps(THttpClient& http, const std::string& caFile) {
 }
 
 // The error text of a Connect that must fail.
+// The error text, with the failure's kind after it unless it is kOther.
 std::string ConnectError(Client& client) {
   try {
     client.Connect();
     return "connected";
   } catch (const ESockError& e) {
-    return e.what();
+    switch (e.kind()) {
+      case Failure::kCertificateUntrusted:
+        return std::string(e.what()) + " (untrusted)";
+      case Failure::kCertificateExpired:
+        return std::string(e.what()) + " (expired)";
+      case Failure::kCertificateHostMismatch:
+        return std::string(e.what()) + " (host mismatch)";
+      default:
+        return e.what();
+    }
   }
 }
 
@@ -105,7 +115,7 @@ TEST(Tls, HostNameMismatchIsRefused) {
   client.Tls.caFile = site.certificates.caFile();
   Aim(client, site.nginx.port());
   client.Host = "localhost";
-  EXPECT_EQ(ConnectError(client), "Certificate host name mismatch");
+  EXPECT_EQ(ConnectError(client), "Certificate host name mismatch (host mismatch)");
 }
 
 TEST(Tls, ExpiredCertificateIsRefused) {
@@ -113,7 +123,7 @@ TEST(Tls, ExpiredCertificateIsRefused) {
   Client client;
   client.Tls.caFile = site.certificates.caFile();
   Aim(client, site.nginx.port());
-  EXPECT_EQ(ConnectError(client), "Certificate expired");
+  EXPECT_EQ(ConnectError(client), "Certificate expired (expired)");
 }
 
 TEST(Tls, SilentOrPlainServerEndsTheHandshake) {
