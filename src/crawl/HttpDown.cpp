@@ -158,8 +158,8 @@ void ThttpDown::FetchPage() {
     ctx_.gate->Leave(server);
     if (FetchResult == 2 && polite.retries > 0 &&
         (Http.ReplyCode == 429 || Http.ReplyCode == 503)) {
-      const int times =
-          ctx_.gate->RateLimited(server, PageUrl, RetryAfter(Http.Header, std::time(nullptr)));
+      const int times = ctx_.gate->RateLimited(server, PageUrl,
+                                               http::RetryAfter(Http.Header, std::time(nullptr)));
       if (times <= polite.retries) {
         // Fetched again once its server's pause is over; the level waits for it.
         Http.Body.clear();

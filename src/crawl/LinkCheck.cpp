@@ -131,7 +131,8 @@ CheckResult LinkCheck::CheckOne(http::THttpClient& client, const CheckItem& item
     const bool limited = result.failure.empty() && (result.status == 429 || result.status == 503);
     if (!gated || !limited || polite.retries <= 0) return result;
     if (ctx_.gate->RateLimited(server, item.address,
-                               RetryAfter(client.Header, std::time(nullptr))) > polite.retries) {
+                               http::RetryAfter(client.Header, std::time(nullptr))) >
+        polite.retries) {
       result.failure = PageOutcomeName(PageOutcome::kRateLimited);
       return result;
     }

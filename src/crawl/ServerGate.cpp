@@ -17,59 +17,6 @@ using std::chrono::seconds;
 
 std::string UserAgent() { return std::string(kProductName) + "/" + TRAMO_VERSION; }
 
-namespace {
-
-// An IMF-fixdate (RFC 9110 5.6.7), read by hand: strptime's day and month
-// names follow the process's locale, which a window takes from the user.
-std::optional<std::time_t> HttpDate(std::string_view text) {
-  static constexpr std::string_view kDays[] = {"Mon", "Tue", "Wed", "Thu", "Fri", "Sat", "Sun"};
-  static constexpr std::string_view kMonths[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
-                                                 "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
-  // "Sun, 06 Nov 1994 08:49:37 GMT": 29 bytes in fixed places.
-  if (text.size() != 29 || text.substr(3, 2) != ", " || text[7] != ' ' || text[11] != ' ' ||
-      text[16] != ' ' || text[19] != ':' || text[22] != ':' || text.substr(25) != " GMT")
-    return std::nullopt;
-  if (std::find(std::begin(kDays), std::end(kDays), text.substr(0, 3)) == std::end(kDays))
-    return std::nullopt;
-  const auto month = std::find(std::begin(kMonths), std::end(kMonths), text.substr(8, 3));
-  if (month == std::end(kMonths)) return std::nullopt;
-  const auto number = [&](size_t at, size_t length) -> int {
-    int value = 0;
-    for (size_t i = at; i < at + length; ++i) {
-      if (text[i] < '0' || text[i] > '9') return -1;
-      value = value * 10 + (text[i] - '0');
-    }
-    return value;
-  };
-  std::tm when{};
-  when.tm_mday = number(5, 2);
-  when.tm_mon = static_cast<int>(month - std::begin(kMonths));
-  when.tm_year = number(12, 4) - 1900;
-  when.tm_hour = number(17, 2);
-  when.tm_min = number(20, 2);
-  when.tm_sec = number(23, 2);
-  if (when.tm_mday < 1 || when.tm_mday > 31 || when.tm_year < 0 || when.tm_hour < 0 ||
-      when.tm_hour > 23 || when.tm_min < 0 || when.tm_min > 59 || when.tm_sec < 0 ||
-      when.tm_sec > 60)
-    return std::nullopt;
-  return ::timegm(&when);
-}
-
-}  // namespace
-
-std::optional<seconds> RetryAfter(std::string_view header, std::time_t now) {
-  const std::optional<std::string_view> value = http::ResponseHeaderValue(header, "RETRY-AFTER:");
-  if (!value || value->empty()) return std::nullopt;
-  if (value->find_first_not_of("0123456789") == std::string_view::npos) {
-    if (value->size() > 9) return seconds(1000000000);
-    return seconds(std::stol(std::string(*value)));
-  }
-  // An HTTP date: "Sun, 06 Nov 1994 08:49:37 GMT".
-  const std::optional<std::time_t> at = HttpDate(*value);
-  if (!at) return std::nullopt;
-  return seconds(*at > now ? *at - now : 0);
-}
-
 std::string ServerOf(std::string_view address) {
   const bool https = platform::StartsWithAsciiUpper(address, "HTTPS://");
   const size_t from = address.find("://");

@@ -39,10 +39,6 @@ struct PoliteSettings {
 inline constexpr const char* kProductName = "Tramo";
 std::string UserAgent();
 
-// The Retry-After of a response header (seconds, or an HTTP date taken
-// against `now`), when it has one that can be read.
-std::optional<std::chrono::seconds> RetryAfter(std::string_view header, std::time_t now);
-
 // "http://host:80", "https://host:443": the scheme, the host without letter
 // case and the port (given or the scheme's own) of an absolute address.
 std::string ServerOf(std::string_view address);

@@ -142,35 +142,6 @@ std::string ResolveLocation(const std::string& location, bool secure, const std:
   return address + location;
 }
 
-std::optional<std::string_view> ResponseHeaderValue(std::string_view header,
-                                                    std::string_view upperName) {
-  size_t start = 0;
-  while (start < header.size()) {
-    size_t end = header.find('\n', start);
-    if (end == std::string_view::npos) end = header.size();
-    std::string_view line = header.substr(start, end - start);
-    start = end + 1;
-    if (!platform::StartsWithAsciiUpper(line, upperName)) continue;
-    line.remove_prefix(upperName.size());
-    while (!line.empty() && (line.front() == ' ' || line.front() == '\t')) line.remove_prefix(1);
-    while (!line.empty() && (line.back() == '\r' || line.back() == ' ')) line.remove_suffix(1);
-    return line;
-  }
-  return std::nullopt;
-}
-
-int64_t AnnouncedContentLength(std::string_view value) {
-  while (!value.empty() && (value.front() == ' ' || value.front() == '\t')) value.remove_prefix(1);
-  while (!value.empty() && (value.back() == ' ' || value.back() == '\t')) value.remove_suffix(1);
-  if (value.empty() || value.size() > 18) return -1;
-  int64_t length = 0;
-  for (const char c : value) {
-    if (c < '0' || c > '9') return -1;
-    length = length * 10 + (c - '0');
-  }
-  return length;
-}
-
 std::string EncodeRequestTarget(const std::string& text) {
   static constexpr char kHex[] = "0123456789ABCDEF";
   std::string out;

@@ -26,6 +26,7 @@
 #include <string_view>
 
 #include "http/ExtStrings.h"
+#include "http/ResponseHeader.h"
 #include "http/SockClient.h"
 
 namespace tramo::http {
@@ -133,15 +134,6 @@ class THttpClient : public TSockClient {
 // value without a leading "/" at its root. An empty value stays empty.
 std::string ResolveLocation(const std::string& location, bool secure, const std::string& host,
                             int port);
-
-// The value of the first line `upperName` ("CONTENT-TYPE:", letter case
-// ignored) of a response header as ReadResponseHeader keeps it, without the
-// blanks around it; empty when there is no such line.
-std::optional<std::string_view> ResponseHeaderValue(std::string_view header,
-                                                    std::string_view upperName);
-
-// A Content-Length value: decimal digits with blanks around them, else -1.
-int64_t AnnouncedContentLength(std::string_view value);
 
 // `text` with every control byte, space, DEL and byte above 0x7F written as
 // "%XX": the request line carries ASCII only (RFC 9112 3.2).

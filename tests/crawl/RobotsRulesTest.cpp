@@ -122,19 +122,7 @@ TEST(RobotsRules, StopEndsTheMatching) {
   EXPECT_FALSE(rules.Allowed("/" + std::string(1000, 'a'), &stopped));
 }
 
-TEST(ServerGate, RetryAfterAndPauses) {
-  EXPECT_EQ(RetryAfter("HTTP/1.0 429 X\r\nRetry-After: 7\r\n\r\n", 0), std::chrono::seconds(7));
-  // Sun, 06 Nov 1994 08:49:37 GMT is 784111777.
-  EXPECT_EQ(RetryAfter("retry-after: Sun, 06 Nov 1994 08:49:37 GMT\r\n", 784111700),
-            std::chrono::seconds(77));
-  EXPECT_EQ(RetryAfter("Retry-After: soon\r\n", 0), std::nullopt);
-  for (const char* bad : {"Retry-After: Sun, 06 Nov 1994 08:49:37 UTC\r\n",
-                          "Retry-After: Sun, 6 Nov 1994 08:49:37 GMT\r\n",
-                          "Retry-After: Xyz, 06 Nov 1994 08:49:37 GMT\r\n",
-                          "Retry-After: Sun, 06 Nov 1994 25:49:37 GMT\r\n"})
-    EXPECT_EQ(RetryAfter(bad, 0), std::nullopt) << bad;
-  EXPECT_EQ(RetryAfter("Server: x\r\n", 0), std::nullopt);
-
+TEST(ServerGate, Pauses) {
   ServerGate gate;
   // Without Retry-After: 10 s, doubling, at most 300; with it, held to 1..300.
   const std::string server = "http://h:80";
