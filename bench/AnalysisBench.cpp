@@ -170,7 +170,7 @@ void BM_ScannerResolveRoute(benchmark::State& state) {
     state.PauseTiming();
     tramo::crawl::Hensu hensu;
     hensu.ExtGifBmpPdf = 1;
-    tramo::crawl::CrawlLists lists;
+    tramo::crawl::CrawlState lists;
     tramo::platform::LockedUiThread ui;
     tramo::crawl::NullCrawlView view;
     tramo::crawl::CrawlContext ctx{hensu, lists, ui, view};

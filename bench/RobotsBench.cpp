@@ -7,8 +7,8 @@
 
 #include <string>
 
-#include "crawl/RobotsRules.h"
-#include "crawl/ServerGate.h"
+#include "polite/RobotsRules.h"
+#include "polite/ServerGate.h"
 
 namespace {
 

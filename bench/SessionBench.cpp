@@ -11,7 +11,7 @@
 #include "crawl/CrawlContext.h"
 #include "crawl/CrawlView.h"
 #include "crawl/Hensu.h"
-#include "crawl/SessionFile.h"
+#include "files/SessionFile.h"
 #include "platform/LockedUiThread.h"
 
 namespace {
@@ -20,7 +20,7 @@ using namespace tramo;
 
 struct BigCrawl {
   crawl::Hensu hensu;
-  crawl::CrawlLists lists;
+  crawl::CrawlState lists;
   platform::LockedUiThread ui;
   crawl::NullCrawlView view;
   crawl::CrawlContext ctx{hensu, lists, ui, view};
@@ -57,7 +57,7 @@ void BM_SessionReadAndRestore(benchmark::State& state) {
   crawl::WriteSessionFile(path, crawl::CaptureSession(Big().ctx));
   for (auto _ : state) {
     crawl::Hensu hensu;
-    crawl::CrawlLists lists;
+    crawl::CrawlState lists;
     platform::LockedUiThread ui;
     crawl::NullCrawlView view;
     crawl::CrawlContext ctx{hensu, lists, ui, view};

@@ -29,7 +29,7 @@
 #include <string>
 #include <vector>
 
-#include "crawl/ListFile.h"
+#include "files/ListFile.h"
 #include "ui/FileDialogs.h"
 #include "ui/LinkCheckWindow.h"
 #include "ui/MainForm.h"

@@ -42,7 +42,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   hensu.ExtGifBmpPdf = (flags >> 1) & 1;
   hensu.ExtHtmXls = (flags >> 2) & 1;
   hensu.ExtSound = (flags >> 3) & 1;
-  crawl::CrawlLists lists;
+  crawl::CrawlState lists;
   if (flags & 0x10) lists.ListBox2.Add("a");
   if (flags & 0x20) lists.ListBox2.Add("");
   platform::LockedUiThread ui;

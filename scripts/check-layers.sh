@@ -1,12 +1,15 @@
 #!/usr/bin/env bash
-# Includes run one way: platform <- http <- analysis <- crawl <- ui, cli.
-# The core (platform, http, analysis, crawl) never includes a Qt header.
+# Includes run one way:
+#   platform <- http <- analysis <- polite <- crawl <- files <- check <- ui, cli
+# (polite: the gate per server and robots.txt; crawl: the engine; files: the
+# file formats; check: the check before download). The front ends ui and
+# cli never include each other, and the core never includes a Qt header.
 # Prints each offending line and exits 1 when there is one.
 set -uo pipefail
 cd "$(dirname "$0")/.."
 
 status=0
-check() {  # message, folders, pattern
+check() {  # message, pattern, folders...
   local message=$1 pattern=$2; shift 2
   local hits
   hits=$(grep -rnE "$pattern" "$@" 2>/dev/null)
@@ -18,10 +21,17 @@ check() {  # message, folders, pattern
 }
 
 include='^[[:space:]]*#[[:space:]]*include[[:space:]]*'
-check "platform includes a layer above it" "$include\"(http|analysis|crawl|ui|cli|app)/" src/platform
-check "http includes a layer above it" "$include\"(analysis|crawl|ui|cli|app)/" src/http
-check "analysis includes a layer above it" "$include\"(crawl|ui|cli|app)/" src/analysis
-check "crawl includes a front end" "$include\"(ui|cli|app)/" src/crawl
-check "the core includes Qt" "$include[<\"](Q[A-Za-z]|qt)" src/platform src/http src/analysis src/crawl
+layers=(platform http analysis polite crawl files check)
+fronts="ui|cli|app"
+for i in "${!layers[@]}"; do
+  above=("${layers[@]:$((i + 1))}")
+  pattern=$(IFS='|'; echo "${above[*]}${above[*]:+|}$fronts")
+  check "${layers[$i]} includes a layer above it" "$include\"($pattern)/" "src/${layers[$i]}"
+done
+check "ui includes the command-line front end" "$include\"(cli|app)/" src/ui
+check "cli includes the window" "$include\"(ui|app)/" src/cli
+core=()
+for layer in "${layers[@]}"; do core+=("src/$layer"); done
+check "the core includes Qt" "$include[<\"](Q[A-Za-z]|qt)" "${core[@]}"
 [ $status -eq 0 ] && echo "layer check: includes run one way"
 exit $status

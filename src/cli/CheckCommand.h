@@ -6,8 +6,8 @@
 
 #include <vector>
 
+#include "check/LinkCheck.h"
 #include "crawl/CrawlContext.h"
-#include "crawl/LinkCheck.h"
 
 namespace tramo::crawl {
 class CrawlSession;

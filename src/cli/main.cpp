@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "check/LinkCheck.h"
 #include "cli/CheckCommand.h"
 #include "cli/CliOptions.h"
 #include "cli/CliView.h"
@@ -25,11 +26,10 @@
 #include "crawl/CrawlContext.h"
 #include "crawl/CrawlSession.h"
 #include "crawl/Hensu.h"
-#include "crawl/LinkCheck.h"
-#include "crawl/ListExport.h"
-#include "crawl/ListFile.h"
 #include "crawl/OptionTable.h"
-#include "crawl/SessionFile.h"
+#include "files/ListExport.h"
+#include "files/ListFile.h"
+#include "files/SessionFile.h"
 #include "http/TlsConnection.h"
 #include "platform/AtomicFile.h"
 #include "platform/FileRead.h"
@@ -299,7 +299,7 @@ int main(int argc, char** argv) {
     if (!log) return OutputError(options.log, std::strerror(errno));
   }
 
-  crawl::CrawlLists lists;
+  crawl::CrawlState lists;
   platform::LockedUiThread ui;
   // For the crawl benchmark: what the one lock of the list work costs.
   const char* lockStatistics = std::getenv("TRAMO_LOCK_STATISTICS");

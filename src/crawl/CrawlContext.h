@@ -25,8 +25,10 @@ class Hensu;
 // Pages fetched at a time: workers, HTTP clients and rows of the display.
 inline constexpr int kWorkers = 5;
 
-// The five lists of the main window.
-struct CrawlLists {
+// What a crawl holds beside its settings: the five lists of the main
+// window, the tables kept with them (scope, compiled forbidden list,
+// referring pages), the pages in flight and the start address.
+struct CrawlState {
   SharedList AnaList;        // pages waiting at the current level
   SharedList AnserList;      // pages found for the next level
   SharedList ListBox3;       // the analysis list: the crawl's result
@@ -45,7 +47,7 @@ class ServerGate;
 
 struct CrawlContext {
   Hensu& hensu;
-  CrawlLists& lists;
+  CrawlState& lists;
   platform::UiThread& ui;
   CrawlView& view;
   // The pace per server; the session fills it in with its own.

@@ -57,7 +57,7 @@ void CrawlLinkRouter::FileHeld() {
 }
 
 void CrawlLinkRouter::AddNextLevel(const ForbiddenMatcher* forbidden) {
-  CrawlLists& lists = ctx_.lists;
+  CrawlState& lists = ctx_.lists;
   const bool hasForbidden = forbidden != nullptr;
   if (hasForbidden && forbidden->Matches(LinkUrl)) return;
   if (!lists.Scope.MayFollow(ctx_.hensu, LinkUrl)) return;

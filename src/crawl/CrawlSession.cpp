@@ -40,7 +40,7 @@ CrawlSession::~CrawlSession() {
 }
 
 void CrawlSession::Start(const std::string& address, const std::string* storedPage) {
-  CrawlLists& lists = ctx_.lists;
+  CrawlState& lists = ctx_.lists;
   lists.ListBox3.Clear();
   lists.Referrers.Clear();
   ctx_.gate->Clear();
@@ -68,7 +68,7 @@ void CrawlSession::ResetRunCounters() {
 
 void CrawlSession::ReStart() {
   ResetRunCounters();
-  CrawlLists& lists = ctx_.lists;
+  CrawlState& lists = ctx_.lists;
   for (const std::string& line : lists.AnserList.Lines()) lists.AnaList.Add(line);
   lists.AnaList.Refresh();
   lists.AnserList.Clear();

@@ -18,7 +18,7 @@
 #include <string>
 
 #include "crawl/CrawlContext.h"
-#include "crawl/ServerGate.h"
+#include "polite/ServerGate.h"
 
 namespace tramo::http {
 class THttpClient;

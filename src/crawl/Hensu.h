@@ -21,9 +21,9 @@
 #include <string_view>
 
 #include "analysis/LinkRouting.h"
-#include "crawl/ServerGate.h"
 #include "http/TlsConnection.h"
 #include "platform/ChangeSignal.h"
+#include "polite/ServerGate.h"
 
 namespace tramo::crawl {
 

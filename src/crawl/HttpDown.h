@@ -22,7 +22,7 @@
 #include "crawl/CrawlLinkRouter.h"
 #include "crawl/CrawlView.h"
 #include "crawl/CrawlWorker.h"
-#include "crawl/ServerGate.h"
+#include "polite/ServerGate.h"
 
 namespace tramo::http {
 class THttpClient;

@@ -137,7 +137,7 @@ std::string TMainLoop::TakeNextUrl(CrawlWorker* finishing) {
   }
 }
 
-void ForgetInFlight(CrawlLists& lists, const std::string& address) {
+void ForgetInFlight(CrawlState& lists, const std::string& address) {
   const auto found = std::find(lists.InFlight.begin(), lists.InFlight.end(), address);
   if (found != lists.InFlight.end()) lists.InFlight.erase(found);
 }
@@ -201,7 +201,7 @@ bool TMainLoop::WaitingListEmpty() {
 }
 
 void TMainLoop::AdvanceLevel() {
-  CrawlLists& lists = ctx_.lists;
+  CrawlState& lists = ctx_.lists;
   lists.AnaList.Clear();
   lists.AnaList.Assign(lists.AnserList);
   lists.AnaList.Refresh();

@@ -31,7 +31,7 @@ class ChangeSignal;
 namespace tramo::crawl {
 
 // A page is done (or put back): no longer in flight. REQUIRES: the UI thread.
-void ForgetInFlight(CrawlLists& lists, const std::string& address);
+void ForgetInFlight(CrawlState& lists, const std::string& address);
 
 class TMainLoop final : public platform::Thread {
  public:

@@ -14,7 +14,7 @@
 #include <cstddef>
 #include <vector>
 
-#include "crawl/LinkCheck.h"
+#include "check/LinkCheck.h"
 
 namespace tramo::ui {
 

@@ -13,7 +13,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "crawl/ListFile.h"
+#include "files/ListFile.h"
 #include "platform/FileRead.h"
 
 namespace tramo::ui {

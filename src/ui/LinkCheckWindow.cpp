@@ -15,8 +15,8 @@
 #include <QVBoxLayout>
 
 #include "crawl/Hensu.h"
-#include "crawl/ListExport.h"
 #include "crawl/SharedList.h"
+#include "files/ListExport.h"
 #include "ui/CheckTableModel.h"
 #include "ui/MessageBoxes.h"
 #include "ui/UiTexts.h"

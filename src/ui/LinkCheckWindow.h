@@ -24,8 +24,8 @@
 #include <mutex>
 #include <vector>
 
+#include "check/LinkCheck.h"
 #include "crawl/CrawlContext.h"
-#include "crawl/LinkCheck.h"
 
 class QLabel;
 class QProgressBar;

@@ -12,8 +12,8 @@
 
 #include <algorithm>
 
-#include "crawl/ListFile.h"
-#include "crawl/SettingsFile.h"
+#include "files/ListFile.h"
+#include "files/SettingsFile.h"
 #include "ui/MainForm.h"
 #include "ui/MessageBoxes.h"
 #include "ui/SharedListModel.h"

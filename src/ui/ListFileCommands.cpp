@@ -8,8 +8,8 @@
 #include <algorithm>
 
 #include "crawl/CrawlSession.h"
-#include "crawl/ListExport.h"
-#include "crawl/ListFile.h"
+#include "files/ListExport.h"
+#include "files/ListFile.h"
 #include "ui/FileDialogs.h"
 #include "ui/LinkCheckWindow.h"
 #include "ui/MainForm.h"

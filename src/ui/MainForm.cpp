@@ -24,8 +24,8 @@
 #include <limits>
 
 #include "crawl/CrawlSession.h"
-#include "crawl/SessionSaver.h"
-#include "crawl/SettingsFile.h"
+#include "files/SessionSaver.h"
+#include "files/SettingsFile.h"
 #include "ui/BrowserCapture.h"
 #include "ui/ClickLabel.h"
 #include "ui/FileDialogs.h"

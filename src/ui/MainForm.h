@@ -64,7 +64,7 @@ class TFormCrt final : public QWidget, public crawl::CrawlView {
   void EndForSignal();
 
   crawl::Hensu& hensu() { return hensu_; }
-  crawl::CrawlLists& lists() { return lists_; }
+  crawl::CrawlState& lists() { return lists_; }
   TForm1& form1() { return *Form1; }
   TForm2& form2() { return *Form2; }
   int marqueeFrame() const { return MarqueeFrame; }
@@ -204,7 +204,7 @@ class TFormCrt final : public QWidget, public crawl::CrawlView {
   void Highlight(ClickLabel* label, bool on);
 
   crawl::Hensu hensu_;
-  crawl::CrawlLists lists_;
+  crawl::CrawlState lists_;
   std::unique_ptr<QtUiThread> ui_;
   std::unique_ptr<crawl::CrawlSession> session_;
   int MarqueeFrame = 0;

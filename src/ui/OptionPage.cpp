@@ -11,7 +11,7 @@
 
 #include "crawl/Hensu.h"
 #include "crawl/OptionTable.h"
-#include "crawl/SettingsFile.h"
+#include "files/SettingsFile.h"
 #include "ui/MainForm.h"
 #include "ui/MessageBoxes.h"
 #include "ui/UiTexts.h"

@@ -8,8 +8,8 @@
 #include <QTimer>
 
 #include "crawl/CrawlSession.h"
-#include "crawl/SessionFile.h"
-#include "crawl/SessionSaver.h"
+#include "files/SessionFile.h"
+#include "files/SessionSaver.h"
 #include "ui/FileDialogs.h"
 #include "ui/MainForm.h"
 #include "ui/MessageBoxes.h"

@@ -3,8 +3,8 @@
 
 #include <QStringDecoder>
 
-#include "crawl/LinkCheck.h"
-#include "crawl/SessionFile.h"
+#include "check/LinkCheck.h"
+#include "files/SessionFile.h"
 
 namespace tramo::ui {
 

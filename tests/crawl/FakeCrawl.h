@@ -86,7 +86,7 @@ class FakeWorker final : public CrawlWorker {
 // One front end: state, lists, UI thread, view and a fake site.
 struct FakeCrawl {
   Hensu hensu;
-  CrawlLists lists;
+  CrawlState lists;
   platform::LockedUiThread ui;
   RecordingView view;
   CrawlContext ctx{hensu, lists, ui, view};

@@ -23,7 +23,7 @@ class NoticeView : public NullCrawlView {
 
 struct Lists {
   Hensu hensu;
-  CrawlLists lists;
+  CrawlState lists;
   platform::LockedUiThread ui;
   NoticeView view;
   CrawlContext ctx{hensu, lists, ui, view};

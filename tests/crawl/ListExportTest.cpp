@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "crawl/ListExport.h"
+#include "files/ListExport.h"
 
 #include <gtest/gtest.h>
 

@@ -12,8 +12,8 @@
 #include "crawl/CrawlContext.h"
 #include "crawl/CrawlView.h"
 #include "crawl/Hensu.h"
-#include "crawl/SessionFile.h"
-#include "crawl/SettingsFile.h"
+#include "files/SessionFile.h"
+#include "files/SettingsFile.h"
 #include "platform/LockedUiThread.h"
 #include "support/TempDir.h"
 
@@ -38,7 +38,7 @@ TEST_P(OptionTableRow, ReachesEveryPlace) {
   ASSERT_EQ(LoadSettings(loaded), "");
   EXPECT_EQ(loaded.*row.member, OnValue(row)) << "the settings file";
 
-  CrawlLists lists;
+  CrawlState lists;
   platform::LockedUiThread ui;
   NullCrawlView view;
   CrawlContext ctx{hensu, lists, ui, view};

@@ -1,12 +1,12 @@
 // SPDX-License-Identifier: MIT
-#include "crawl/RobotsRules.h"
+#include "polite/RobotsRules.h"
 
 #include <gtest/gtest.h>
 
 #include <atomic>
 #include <thread>
 
-#include "crawl/ServerGate.h"
+#include "polite/ServerGate.h"
 
 namespace tramo::crawl {
 namespace {

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "crawl/SessionFile.h"
+#include "files/SessionFile.h"
 
 #include <gtest/gtest.h>
 
@@ -151,7 +151,7 @@ TEST(SessionFile, OlderFilesReadWithoutTheLaterParts) {
 // unchecked certificates, the forbidden entries and the retry counts.
 TEST(SessionFile, CaptureAndRestoreKeepTheCrawlsSettings) {
   Hensu hensu;
-  CrawlLists lists;
+  CrawlState lists;
   platform::LockedUiThread ui;
   NullCrawlView view;
   ServerGate gate;
@@ -171,7 +171,7 @@ TEST(SessionFile, CaptureAndRestoreKeepTheCrawlsSettings) {
   other.noCheckCertificate = 1;
   other.caFile.clear();
   Hensu hensu2;
-  CrawlLists lists2;
+  CrawlState lists2;
   ServerGate gate2;
   CrawlContext ctx2{hensu2, lists2, ui, view};
   ctx2.gate = &gate2;
@@ -179,7 +179,7 @@ TEST(SessionFile, CaptureAndRestoreKeepTheCrawlsSettings) {
   EXPECT_FALSE(hensu2.Tls().verify);
   EXPECT_EQ(lists2.ListBox2.Lines(), std::vector<std::string>{"private/"});
   EXPECT_EQ(gate2.RetryCounts(), saved.retried);
-  CrawlLists lists3;
+  CrawlState lists3;
   CrawlContext ctx3{hensu2, lists3, ui, view};
   RestoreSession(ctx3, other, RestoreForbidden::kNo);
   EXPECT_TRUE(lists3.ListBox2.Empty());

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "crawl/SettingsFile.h"
+#include "files/SettingsFile.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>

@@ -672,7 +672,7 @@ class CountingView : public crawl::NullCrawlView {
 template <typename View>
 struct Front {
   crawl::Hensu hensu;
-  crawl::CrawlLists lists;
+  crawl::CrawlState lists;
   platform::LockedUiThread ui;
   View view;
   crawl::CrawlContext ctx{hensu, lists, ui, view};

@@ -3,7 +3,7 @@
 // answer gives, the referring page sent, Stop in the middle, and
 // tramo-cli's --check-list with its table and --drop-broken.
 
-#include "crawl/LinkCheck.h"
+#include "check/LinkCheck.h"
 
 #include <gtest/gtest.h>
 
@@ -26,7 +26,7 @@ using testing::SiteServer;
 
 struct Front {
   crawl::Hensu hensu;
-  crawl::CrawlLists lists;
+  crawl::CrawlState lists;
   platform::LockedUiThread ui;
   crawl::NullCrawlView view;
   crawl::CrawlContext ctx{hensu, lists, ui, view};

@@ -59,7 +59,7 @@ class ReportingView : public crawl::NullCrawlView {
 
 struct Front {
   crawl::Hensu hensu;
-  crawl::CrawlLists lists;
+  crawl::CrawlState lists;
   platform::LockedUiThread ui;
   ReportingView view;
   crawl::CrawlContext ctx{hensu, lists, ui, view};

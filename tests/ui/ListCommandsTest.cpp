@@ -21,7 +21,7 @@
 #include <deque>
 #include <memory>
 
-#include "crawl/SettingsFile.h"
+#include "files/SettingsFile.h"
 #include "http/ScriptedServer.h"
 #include "support/SiteServer.h"
 #include "support/TempDir.h"
@@ -386,7 +386,7 @@ class ListCommandsTest : public QObject {
   // The exports of the analysis list and the URL list, with each address's
   // referring page; the analysis list shows that page as a line's tooltip.
   void exportsAndReferringPageTooltip() {
-    crawl::CrawlLists& lists = w_->lists();
+    crawl::CrawlState& lists = w_->lists();
     lists.ListBox3.Add("http://h/a.jpg");
     lists.ListBox3.Add("http://h/b.jpg");
     lists.Referrers.Record("http://h/a.jpg", "http://h/index.html", 1, lists.ListBox3, 20000);
@@ -527,7 +527,7 @@ class ListCommandsTest : public QObject {
     testing::SiteServer site("127.0.0.1",
                              {{"/a.html", {{testing::Ok("<img src=a.jpg><a href=b.html>")}}}});
     const std::string base = site.base();
-    crawl::CrawlLists& lists = w_->lists();
+    crawl::CrawlState& lists = w_->lists();
     lists.AnaList.Add(base + "/a.html");
     lists.ListBox3.Add(base + "/i.jpg");
     lists.ListBox1.Add("http://h/\x82\xa0 kept as bytes");

@@ -19,7 +19,7 @@
 #include <deque>
 #include <memory>
 
-#include "crawl/SettingsFile.h"
+#include "files/SettingsFile.h"
 #include "http/ScriptedServer.h"
 #include "support/ExternalServer.h"
 #include "support/TempDir.h"

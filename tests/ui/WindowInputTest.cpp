@@ -20,7 +20,7 @@
 
 #include <memory>
 
-#include "crawl/SettingsFile.h"
+#include "files/SettingsFile.h"
 #include "support/TempDir.h"
 #include "ui/ClickLabel.h"
 #include "ui/MainForm.h"

@@ -1,15 +1,15 @@
 // SPDX-License-Identifier: MIT
-#include "crawl/LinkCheck.h"
+#include "check/LinkCheck.h"
 
 #include <ctime>
 #include <map>
 
 #include "crawl/Hensu.h"
 #include "crawl/HttpDown.h"
-#include "crawl/ListExport.h"
-#include "crawl/ServerGate.h"
+#include "files/ListExport.h"
 #include "http/HttpClient.h"
 #include "platform/AsciiCase.h"
+#include "polite/ServerGate.h"
 
 namespace tramo::crawl {
 
@@ -137,6 +137,21 @@ CheckResult LinkCheck::CheckOne(http::THttpClient& client, const CheckItem& item
       return result;
     }
   }
+}
+
+std::string CheckTableText(const std::vector<CheckItem>& items,
+                           const std::vector<CheckResult>& results) {
+  std::string text = "address\treferer\tlevel\tstatus\ttype\tsize\tfinal address\n";
+  for (size_t i = 0; i < items.size() && i < results.size(); ++i) {
+    const CheckItem& item = items[i];
+    const CheckResult& result = results[i];
+    text += TsvField(item.address) + "\t" + TsvField(item.referer) + "\t" +
+            (item.level > 0 ? std::to_string(item.level) : std::string()) + "\t" +
+            result.StatusText() + "\t" + TsvField(result.type) + "\t" +
+            (result.size >= 0 ? std::to_string(result.size) : std::string()) + "\t" +
+            TsvField(result.finalAddress) + "\n";
+  }
+  return text;
 }
 
 std::string CheckSummary(const std::vector<CheckResult>& results) {

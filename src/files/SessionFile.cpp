@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "crawl/SessionFile.h"
+#include "files/SessionFile.h"
 
 #include <unistd.h>
 
@@ -358,7 +358,7 @@ std::string ReadSessionFile(const std::string& path, SessionState& state) {
 
 SessionState CaptureSession(const CrawlContext& ctx) {
   const Hensu& h = ctx.hensu;
-  const CrawlLists& lists = ctx.lists;
+  const CrawlState& lists = ctx.lists;
   SessionState s;
   s.start = lists.StartAddress;
   s.maxLevel = h.MaxLevel;
@@ -397,7 +397,7 @@ SessionState CaptureSession(const CrawlContext& ctx) {
 
 void RestoreSession(CrawlContext& ctx, const SessionState& s, RestoreForbidden forbidden) {
   Hensu& h = ctx.hensu;
-  CrawlLists& lists = ctx.lists;
+  CrawlState& lists = ctx.lists;
   h.MaxLevel = s.maxLevel;
   h.LevelCount = s.levelsDone;
   h.OverFlag = s.overflow;

@@ -1,7 +1,6 @@
 // SPDX-License-Identifier: MIT
-#include "crawl/ListExport.h"
+#include "files/ListExport.h"
 
-#include "crawl/LinkCheck.h"
 #include "crawl/ReferrerTable.h"
 #include "platform/AsciiCase.h"
 #include "platform/AtomicFile.h"
@@ -150,20 +149,7 @@ ExportedList ExportText(ExportFormat format, const std::vector<std::string>& lin
   return list;
 }
 
-std::string CheckTableText(const std::vector<CheckItem>& items,
-                           const std::vector<CheckResult>& results) {
-  std::string text = "address\treferer\tlevel\tstatus\ttype\tsize\tfinal address\n";
-  for (size_t i = 0; i < items.size() && i < results.size(); ++i) {
-    const CheckItem& item = items[i];
-    const CheckResult& result = results[i];
-    text += OneField(item.address) + "\t" + OneField(item.referer) + "\t" +
-            (item.level > 0 ? std::to_string(item.level) : std::string()) + "\t" +
-            result.StatusText() + "\t" + OneField(result.type) + "\t" +
-            (result.size >= 0 ? std::to_string(result.size) : std::string()) + "\t" +
-            OneField(result.finalAddress) + "\n";
-  }
-  return text;
-}
+std::string TsvField(const std::string& text) { return OneField(text); }
 
 std::string WriteExport(const std::string& path, ExportFormat format,
                         const std::vector<std::string>& lines, const ReferrerTable& referrers,

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "crawl/RobotsRules.h"
+#include "polite/RobotsRules.h"
 
 #include <charconv>
 #include <cstdlib>

@@ -29,7 +29,7 @@
 #include <string_view>
 #include <vector>
 
-#include "crawl/ServerGate.h"
+#include "polite/ServerGate.h"
 
 namespace tramo::crawl {
 

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "crawl/SettingsFile.h"
+#include "files/SettingsFile.h"
 
 #include <sys/stat.h>
 
@@ -9,8 +9,8 @@
 #include <optional>
 
 #include "crawl/Hensu.h"
-#include "crawl/ListFile.h"
 #include "crawl/OptionTable.h"
+#include "files/ListFile.h"
 #include "platform/AtomicFile.h"
 #include "platform/FileRead.h"
 #include "platform/IntegerText.h"

@@ -22,7 +22,7 @@
 #include <string_view>
 #include <vector>
 
-#include "crawl/RobotsRules.h"
+#include "polite/RobotsRules.h"
 
 namespace tramo::crawl {
 

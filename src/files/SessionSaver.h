@@ -15,7 +15,7 @@
 #include <thread>
 #include <utility>
 
-#include "crawl/SessionFile.h"
+#include "files/SessionFile.h"
 
 namespace tramo::crawl {
 

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "crawl/SessionSaver.h"
+#include "files/SessionSaver.h"
 
 namespace tramo::crawl {
 

@@ -100,6 +100,11 @@ class LinkCheck {
   std::vector<std::thread> threads_;
 };
 
+// The TSV of a check: "address, referer, level, status, type, size, final
+// address" (status: the number or the failure's word; size empty when unknown).
+std::string CheckTableText(const std::vector<CheckItem>& items,
+                           const std::vector<CheckResult>& results);
+
 // A summary of results: "checked N: ok N, broken N (kind N, ...)".
 std::string CheckSummary(const std::vector<CheckResult>& results);
 

@@ -22,8 +22,6 @@
 namespace tramo::crawl {
 
 class ReferrerTable;
-struct CheckItem;
-struct CheckResult;
 
 enum class ExportFormat {
   kAria2,  // the address, then "  referer=<page>" when it has one
@@ -48,10 +46,8 @@ struct ExportedList {
 
 ExportedList ExportText(ExportFormat format, const std::vector<std::string>& lines,
                         const ReferrerTable& referrers);
-// The TSV of a check: "address, referer, level, status, type, size, final
-// address" (status: the number or the failure's word; size empty when unknown).
-std::string CheckTableText(const std::vector<CheckItem>& items,
-                           const std::vector<CheckResult>& results);
+// `text` as one TSV field: TAB, CR and LF written as their percent codes.
+std::string TsvField(const std::string& text);
 // Returns "" on success, else what went wrong; `leftOut` gets the count of
 // lines left out.
 std::string WriteExport(const std::string& path, ExportFormat format,

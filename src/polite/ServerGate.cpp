@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "crawl/ServerGate.h"
+#include "polite/ServerGate.h"
 
 #include <algorithm>
 #include <iterator>

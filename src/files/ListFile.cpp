@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "crawl/ListFile.h"
+#include "files/ListFile.h"
 
 #include <cstring>
 
