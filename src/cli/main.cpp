@@ -171,29 +171,9 @@ void SetExtensions(crawl::Hensu& hensu, const std::vector<std::string>& words) {
   }
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
-  // A closed pipe and a file-size limit are output errors to report, not
-  // reasons to die with half a file.
-  ::signal(SIGPIPE, SIG_IGN);
-  ::signal(SIGXFSZ, SIG_IGN);
-  cli::SignalWatch signalWatch(kInterrupted);
-
-  cli::CliOptions options;
-  const std::string problem =
-      cli::ParseCliOptions(std::vector<std::string>(argv + 1, argv + argc), options);
-  if (!problem.empty()) return BadArguments(problem);
-  if (options.help) {
-    std::fputs(cli::Usage().c_str(), stdout);
-    return kOk;
-  }
-  if (options.version) {
-    std::printf("tramo-cli %s\n", TRAMO_VERSION);
-    return kOk;
-  }
-
-  // Every output is checked before the first request, and none twice.
+// Every output is checked before the first request, and none twice.
+// Returns -1, or the exit status.
+int CheckOutputs(const cli::CliOptions& options) {
   std::vector<std::string> outputs;
   for (const std::string* path :
        {&options.output, &options.next, &options.waiting, &options.log, &options.aria2,
@@ -208,23 +188,60 @@ int main(int argc, char** argv) {
   for (const std::string& path : outputs) {
     if (std::string reason = CheckWritable(path); !reason.empty()) return OutputError(path, reason);
   }
+  return -1;
+}
 
+// What the run reads before it starts.
+struct Inputs {
   std::vector<std::string> forbidden;
+  std::string storedPage;               // --page
+  std::vector<std::string> checkLines;  // --check-list
+  crawl::SessionState resumed;          // --resume
+  bool resuming = false;
+  bool alreadyEnded = false;  // the saved crawl had ended
+};
+
+// Reads the files the options name. Returns -1, or the exit status.
+int ReadInputs(cli::CliOptions& options, SessionLock& lock, Inputs& in) {
   if (!options.forbidFile.empty()) {
     std::string text;
     const std::string error =
         platform::ReadFileBytes(options.forbidFile, kMaxForbidFileBytes, text);
     if (!error.empty())
       return BadArguments("cannot read forbid file " + options.forbidFile + ": " + error);
-    forbidden = crawl::SplitListText(text);
+    in.forbidden = crawl::SplitListText(text);
   }
-  std::string storedPage;
   if (!options.pageFile.empty()) {
     const std::string error =
-        platform::ReadFileBytes(options.pageFile, kMaxPageFileBytes, storedPage);
+        platform::ReadFileBytes(options.pageFile, kMaxPageFileBytes, in.storedPage);
     if (!error.empty()) return BadArguments("cannot read page " + options.pageFile + ": " + error);
   }
-  crawl::Hensu hensu;
+  // A saved crawl to continue: its address and options come from the file.
+  for (const std::string* path : {&options.resume, &options.session}) {
+    if (path->empty()) continue;
+    if (const std::string error = lock.Take(*path); !error.empty()) return BadArguments(error);
+  }
+  in.resuming = !options.resume.empty();
+  if (in.resuming) {
+    if (const std::string error = crawl::ReadSessionFile(options.resume, in.resumed);
+        !error.empty())
+      return BadArguments("cannot resume " + options.resume + ": " + error);
+    options.url = in.resumed.start;
+    in.alreadyEnded = crawl::SessionEnded(in.resumed);
+  }
+  if (!options.checkList.empty()) {
+    std::string text;
+    const std::string error = platform::ReadFileBytes(options.checkList, kMaxPageFileBytes, text);
+    if (!error.empty())
+      return BadArguments("cannot read check list " + options.checkList + ": " + error);
+    for (std::string& line : crawl::SplitListText(text)) {
+      if (!line.empty()) in.checkLines.push_back(std::move(line));
+    }
+  }
+  return -1;
+}
+
+void OptionsToSettings(const cli::CliOptions& options, crawl::Hensu& hensu) {
   hensu.MaxLevel = options.pageFile.empty() ? options.level : 1;
   hensu.TimeOutSec = options.timeout;
   SetExtensions(hensu, options.extensions);
@@ -232,39 +249,14 @@ int main(int argc, char** argv) {
     hensu.*row.member = options.Option(row.flag);
   hensu.SetTls({!options.noCheckCertificate, options.caFile});
   hensu.SetConnection({options.port, options.proxy, options.proxyPort});
+}
 
-  // A saved crawl to continue: its address and options come from the file.
-  SessionLock sessionLock;
-  for (const std::string* path : {&options.resume, &options.session}) {
-    if (path->empty()) continue;
-    if (const std::string error = sessionLock.Take(*path); !error.empty())
-      return BadArguments(error);
-  }
-  crawl::SessionState resumed;
-  const bool resuming = !options.resume.empty();
-  bool alreadyEnded = false;
-  if (resuming) {
-    if (const std::string error = crawl::ReadSessionFile(options.resume, resumed); !error.empty())
-      return BadArguments("cannot resume " + options.resume + ": " + error);
-    options.url = resumed.start;
-    alreadyEnded = crawl::SessionEnded(resumed);
-  }
-  // The lines to check instead of a crawl.
-  std::vector<std::string> checkLines;
-  if (!options.checkList.empty()) {
-    std::string text;
-    const std::string error = platform::ReadFileBytes(options.checkList, kMaxPageFileBytes, text);
-    if (!error.empty())
-      return BadArguments("cannot read check list " + options.checkList + ": " + error);
-    for (std::string& line : crawl::SplitListText(text)) {
-      if (!line.empty()) checkLines.push_back(std::move(line));
-    }
-  }
-  // Start's one check of the address: "http://" at its very beginning
-  // ("https://" too with --https).
-  if (!options.checkList.empty() || resuming) {
-    // No start address to check: the file's lines, or the saved crawl's own.
-  } else if (!hensu.IsPageAddress(options.url)) {
+// Start's one check of the address ("http://" at its very beginning,
+// "https://" too with --https), the CA file read once, and the warnings.
+// Returns -1, or the exit status.
+int CheckStart(const cli::CliOptions& options, const Inputs& in, const crawl::Hensu& hensu) {
+  const bool ownAddress = options.checkList.empty() && !in.resuming;
+  if (ownAddress && !hensu.IsPageAddress(options.url)) {
     if (options.Option("https") != 0)
       return BadArguments("http://が有りません: the address must begin with http:// or https://");
     return BadArguments(
@@ -273,218 +265,323 @@ int main(int argc, char** argv) {
             : "http://が有りません: the address must begin with http://");
   }
   if (const size_t host = options.url.find("//") + 2;
-      options.checkList.empty() && !resuming &&
+      ownAddress &&
       (host == options.url.size() || std::strchr(":/?#", options.url[host]) != nullptr)) {
     return BadArguments("the address " + options.url + " names no host");
   }
   // Read once here, so a wrong name is one message instead of a failure per
   // page; a resumed crawl's own CA file too.
-  if (const std::string caFile = resuming ? resumed.caFile : options.caFile; !caFile.empty()) {
+  if (const std::string caFile = in.resuming ? in.resumed.caFile : options.caFile;
+      !caFile.empty()) {
     if (const http::CaFileCheck check = http::CheckCaFile(caFile);
         check.kind != http::CaFileCheck::Kind::kOk)
       return BadArguments(check.reason);
   }
-  if (options.noCheckCertificate || (resuming && resumed.noCheckCertificate != 0)) {
+  if (options.noCheckCertificate || (in.resuming && in.resumed.noCheckCertificate != 0)) {
     std::fprintf(stderr,
                  "tramo-cli: warning: certificates are not checked: any server can pose as the "
                  "https sites, and anyone on the way can read and change their pages\n");
   }
-  if (!options.pageFile.empty() && options.levelGiven && options.level != 1) {
+  if (!options.pageFile.empty() && options.levelGiven && options.level != 1)
     std::fprintf(stderr, "tramo-cli: --page analyses one page; the depth does not apply\n");
+  return -1;
+}
+
+// The crawl (or the check of a list) with everything it shares, from its
+// start to the lists and exports it leaves.
+class Run {
+ public:
+  Run(cli::CliOptions& options, Inputs& in, crawl::Hensu& hensu, cli::SignalWatch& signals,
+      std::FILE* log)
+      : options_(options),
+        in_(in),
+        hensu_(hensu),
+        signals_(signals),
+        log_(log),
+        view_(options.quiet, ::isatty(STDERR_FILENO) != 0, options.verbose ? stderr : nullptr, log,
+              &lists_.AnserList),
+        ctx_{hensu, lists_, ui_, view_},
+        session_(ctx_),
+        crawling_(options.checkList.empty()) {
+    // For the crawl benchmark: what the one lock of the list work costs.
+    const char* statistics = std::getenv("TRAMO_LOCK_STATISTICS");
+    lockStatistics_ = statistics != nullptr && statistics[0] == '1';
+    ui_.MeasureLock(lockStatistics_);
+    ctx_.gate = &session_.Gate();  // saves, restores and checks see the crawl's pace per server
   }
 
+  void Begin();
+  void WaitForTheEnd();
+  void Check();
+  void MakeExports();
+  void Summarise() const;
+  int WriteOutputs();
+
+ private:
+  bool SaveSession();
+  void Interrupt();
+  void PrintLockStatistics() const;
+
+  cli::CliOptions& options_;
+  Inputs& in_;
+  crawl::Hensu& hensu_;
+  cli::SignalWatch& signals_;
+  std::FILE* log_;
+  crawl::CrawlState lists_;
+  platform::LockedUiThread ui_;
+  cli::CliView view_;
+  crawl::CrawlContext ctx_;
+  crawl::CrawlSession session_;
+  const bool crawling_;
+  bool lockStatistics_ = false;
+  std::chrono::steady_clock::time_point started_ = std::chrono::steady_clock::now();
+  double seconds_ = 0;
+  bool sessionWritten_ = true;
+  bool sessionKept_ = false;  // a resumed run refused for certificates left its file
+  bool interrupted_ = false;
+  bool checking_ = false;
+  std::vector<std::string> analysis_, next_, waiting_;
+  std::vector<crawl::CheckItem> checkItems_;
+  std::vector<crawl::CheckResult> checkResults_;
+  std::string exports_[3];
+  size_t leftOut_ = 0;
+
+ public:
+  int ExitStatus() const;
+};
+
+void Run::Begin() {
+  signals_.SetCrawling(crawling_);
+  ui_.call([&] {
+    // Sorted once and taken whole: a list of 100,000 entries is not 100,000 inserts.
+    std::stable_sort(
+        in_.forbidden.begin(), in_.forbidden.end(),
+        [](const std::string& a, const std::string& b) { return crawl::CompareLines(a, b) < 0; });
+    lists_.ListBox2.AssignSorted(std::move(in_.forbidden));
+    if (in_.resuming) {
+      crawl::RestoreSession(ctx_, in_.resumed);
+      if (!in_.alreadyEnded) session_.Resume();
+    } else if (crawling_) {
+      session_.Start(options_.url, options_.pageFile.empty() ? nullptr : &in_.storedPage);
+    }
+  });
+}
+
+// The session file, once the crawl has one: at each level, every minute
+// and at the end. Copied under the lock, written outside it.
+bool Run::SaveSession() {
+  if (options_.session.empty() || in_.alreadyEnded) return true;
+  // A resumed crawl whose every page so far was refused for its server's
+  // certificate keeps the file it came from: the pages wait in it still.
+  if (in_.resuming && view_.PagesAnalysed() == 0 &&
+      view_.PagesEnded(crawl::PageOutcome::kCertificate) > 0 &&
+      SameFile(options_.session, options_.resume)) {
+    sessionKept_ = true;
+    return true;
+  }
+  crawl::SessionState state;
+  ui_.call([&] { state = crawl::CaptureSession(ctx_); });
+  if (const std::string error = crawl::WriteSessionFile(options_.session, state); !error.empty())
+    return OutputError(options_.session, error) == 0;
+  return true;
+}
+
+// Stop at once: no further page, and the pages in flight are cut short.
+void Run::Interrupt() {
+  ui_.call([&] { session_.RequestStop(); });
+  session_.CancelFetches();
+}
+
+void Run::WaitForTheEnd() {
+  bool ended = !crawling_ || in_.alreadyEnded;
+  if (in_.alreadyEnded && !options_.quiet)
+    std::fprintf(stderr, "tramo-cli: the saved crawl had already ended\n");
+  while (!ended) {
+    pollfd fds[3] = {
+        {view_.endedFd(), POLLIN, 0}, {signals_.fd(), POLLIN, 0}, {view_.levelFd(), POLLIN, 0}};
+    const int ready = ::poll(fds, 3, options_.session.empty() ? -1 : 60000);
+    if (ready < 0 && errno != EINTR) {
+      // The signals and the end can no longer be watched: end the crawl as
+      // Ctrl-C would, so that what was collected is still written.
+      std::fprintf(stderr, "tramo-cli: cannot wait for the crawl: %s\n", std::strerror(errno));
+      Interrupt();
+      break;
+    }
+    if (fds[1].revents != 0) {
+      signals_.Acknowledge();
+      Interrupt();
+    }
+    if (fds[2].revents != 0 || ready == 0) {
+      uint64_t count = 0;
+      (void)!::read(view_.levelFd(), &count, sizeof count);
+      sessionWritten_ = SaveSession() && sessionWritten_;
+    }
+    ended = fds[0].revents != 0;
+  }
+  session_.WaitForRun();
+  if (crawling_) sessionWritten_ = SaveSession() && sessionWritten_;
+  // From here a signal ends the program at once: what was collected is
+  // written unless the user asks again, say because a FIFO blocks.
+  signals_.SetCrawling(false);
+  interrupted_ = signals_.Interrupted();
+  ui_.call([&] {
+    view_.FinishLine();
+    analysis_ = crawling_ ? lists_.ListBox3.Lines() : std::move(in_.checkLines);
+    next_ = lists_.AnserList.Lines();
+    waiting_ = lists_.AnaList.Lines();
+  });
+}
+
+// The check before download, after the crawl or of the file's lines.
+void Run::Check() {
+  checking_ = (options_.check && !interrupted_) || !crawling_;
+  if (checking_) {
+    ui_.call([&] { checkItems_ = crawl::CheckItems(ctx_, analysis_); });
+    checkResults_ = cli::RunCheck(ctx_, session_, checkItems_, signals_, interrupted_);
+    if (options_.dropBroken) {
+      std::vector<std::string> kept;
+      for (size_t i = 0; i < analysis_.size(); ++i) {
+        if (!checkResults_[i].done || checkResults_[i].Ok()) kept.push_back(analysis_[i]);
+      }
+      analysis_ = std::move(kept);
+    }
+  }
+  seconds_ = std::chrono::duration<double>(std::chrono::steady_clock::now() - started_).count();
+}
+
+void Run::MakeExports() {
+  ui_.call([&] {
+    // The exports are made while the table is there to read.
+    const crawl::ExportFormat formats[] = {crawl::ExportFormat::kAria2, crawl::ExportFormat::kCurl,
+                                           crawl::ExportFormat::kTsv};
+    const std::string* paths[] = {&options_.aria2, &options_.curlConfig, &options_.tsv};
+    for (int i = 0; i < 3; ++i) {
+      if (paths[i]->empty()) continue;
+      // With a check, the table carries its results too.
+      if (checking_ && formats[i] == crawl::ExportFormat::kTsv) {
+        exports_[i] = crawl::CheckTableText(checkItems_, checkResults_);
+        continue;
+      }
+      crawl::ExportedList list = crawl::ExportText(formats[i], analysis_, lists_.Referrers);
+      exports_[i] = std::move(list.text);
+      leftOut_ = std::max(leftOut_, list.leftOut);
+    }
+  });
+}
+
+void Run::Summarise() const {
+  if (leftOut_ > 0) {
+    std::fprintf(stderr,
+                 "tramo-cli: %zu lines left out of the exports (not an http or https address, or "
+                 "over 64 KiB)\n",
+                 leftOut_);
+  }
+  if (!options_.quiet && checking_) {
+    std::fprintf(stderr, "tramo-cli: %s%s\n", crawl::CheckSummary(checkResults_).c_str(),
+                 interrupted_ ? " (interrupted)" : "");
+  }
+  if (!options_.quiet && crawling_ && !in_.alreadyEnded) {
+    const char* how = interrupted_         ? "interrupted"
+                      : view_.Overflowed() ? "stopped at the overflow limit"
+                                           : "completed";
+    std::fprintf(
+        stderr,
+        "tramo-cli: %s after %d levels: %s; analysis list %zu, next level %zu, waiting %zu; "
+        "%.2f s\n",
+        how, hensu_.LevelCount.load(), view_.FailureSummary().c_str(), analysis_.size(),
+        next_.size(), waiting_.size(), seconds_);
+  }
+  if (sessionKept_ && !options_.quiet) {
+    std::fprintf(stderr,
+                 "tramo-cli: every page was refused for its server's certificate: %s is left as "
+                 "it was\n",
+                 options_.session.c_str());
+  }
+  if (lockStatistics_) PrintLockStatistics();
+}
+
+void Run::PrintLockStatistics() const {
+  const platform::LockedUiThread::LockStatistics lock = ui_.Statistics();
+  std::fprintf(stderr,
+               "tramo-cli: lock: %llu calls, %llu found it taken; held %.1f%% of the run, callers "
+               "waited %.1f ms in all\n",
+               static_cast<unsigned long long>(lock.calls),
+               static_cast<unsigned long long>(lock.contended),
+               100.0 * std::chrono::duration<double>(lock.held).count() / seconds_,
+               std::chrono::duration<double, std::milli>(lock.waited).count());
+}
+
+// Files first: a closed standard output must not cost the other lists.
+// Returns kOk or kOutputError.
+int Run::WriteOutputs() {
+  const crawl::LineEnd end = options_.crlf ? crawl::LineEnd::kCrLf : crawl::LineEnd::kLf;
+  bool written = true;
+  if (!options_.next.empty()) written = WriteList(next_, options_.next, end) && written;
+  if (!options_.waiting.empty()) written = WriteList(waiting_, options_.waiting, end) && written;
+  for (const auto& [path, text] :
+       {std::pair{&options_.aria2, &exports_[0]}, std::pair{&options_.curlConfig, &exports_[1]},
+        std::pair{&options_.tsv, &exports_[2]}}) {
+    if (path->empty()) continue;
+    if (const std::string error = platform::WriteFileAtomically(*path, *text); !error.empty())
+      written = OutputError(*path, error) == 0;
+  }
+  written = WriteList(analysis_, options_.output, end) && written;
+  if (log_ != nullptr && std::fflush(log_) != 0)
+    written = OutputError(options_.log, std::strerror(errno)) == 0;
+  if (std::fflush(stderr) != 0) written = false;
+  return written && sessionWritten_ ? kOk : kOutputError;
+}
+
+int Run::ExitStatus() const {
+  if (interrupted_) return kInterrupted;
+  if (!crawling_ || in_.alreadyEnded) return kOk;
+  // A start page that answered 404 is analysed, but the run found nothing:
+  // a script must be able to tell (a page read from a file has no status).
+  const bool analysedSomething =
+      options_.pageFile.empty() ? view_.PagesAnalysedFromSuccess() > 0 : view_.PagesAnalysed() > 0;
+  return analysedSomething ? kOk : kNothingAnalysed;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  // A closed pipe and a file-size limit are output errors to report, not
+  // reasons to die with half a file.
+  ::signal(SIGPIPE, SIG_IGN);
+  ::signal(SIGXFSZ, SIG_IGN);
+  cli::SignalWatch signals(kInterrupted);
+
+  cli::CliOptions options;
+  const std::string problem =
+      cli::ParseCliOptions(std::vector<std::string>(argv + 1, argv + argc), options);
+  if (!problem.empty()) return BadArguments(problem);
+  if (options.help) {
+    std::fputs(cli::Usage().c_str(), stdout);
+    return kOk;
+  }
+  if (options.version) {
+    std::printf("tramo-cli %s\n", TRAMO_VERSION);
+    return kOk;
+  }
+  if (const int status = CheckOutputs(options); status >= 0) return status;
+  Inputs in;
+  SessionLock sessionLock;
+  if (const int status = ReadInputs(options, sessionLock, in); status >= 0) return status;
+  crawl::Hensu hensu;
+  OptionsToSettings(options, hensu);
+  if (const int status = CheckStart(options, in, hensu); status >= 0) return status;
   std::unique_ptr<std::FILE, int (*)(std::FILE*)> log(nullptr, &std::fclose);
   if (!options.log.empty()) {
     log.reset(std::fopen(options.log.c_str(), "w"));
     if (!log) return OutputError(options.log, std::strerror(errno));
   }
 
-  crawl::CrawlState lists;
-  platform::LockedUiThread ui;
-  // For the crawl benchmark: what the one lock of the list work costs.
-  const char* lockStatistics = std::getenv("TRAMO_LOCK_STATISTICS");
-  ui.MeasureLock(lockStatistics != nullptr && lockStatistics[0] == '1');
-  cli::CliView view(options.quiet, ::isatty(STDERR_FILENO) != 0, options.verbose ? stderr : nullptr,
-                    log.get(), &lists.AnserList);
-  crawl::CrawlContext ctx{hensu, lists, ui, view};
-  crawl::CrawlSession session(ctx);
-  ctx.gate = &session.Gate();  // saves, restores and checks see the crawl's pace per server
-  const auto started = std::chrono::steady_clock::now();
-  const bool crawling = options.checkList.empty();
-  signalWatch.SetCrawling(crawling);
-  ui.call([&] {
-    // Sorted once and taken whole: a list of 100,000 entries is not 100,000 inserts.
-    std::stable_sort(
-        forbidden.begin(), forbidden.end(),
-        [](const std::string& a, const std::string& b) { return crawl::CompareLines(a, b) < 0; });
-    lists.ListBox2.AssignSorted(std::move(forbidden));
-    if (resuming) {
-      crawl::RestoreSession(ctx, resumed);
-      if (!alreadyEnded) session.Resume();
-    } else if (crawling) {
-      session.Start(options.url, options.pageFile.empty() ? nullptr : &storedPage);
-    }
-  });
-
-  // The session file, once the crawl has one: at each level, every minute
-  // and at the end. Copied under the lock, written outside it.
-  bool sessionKept = false;
-  const auto saveSession = [&] {
-    if (options.session.empty() || alreadyEnded) return true;
-    // A resumed crawl whose every page so far was refused for its server's
-    // certificate keeps the file it came from: the pages wait in it still.
-    if (resuming && view.PagesAnalysed() == 0 &&
-        view.PagesEnded(crawl::PageOutcome::kCertificate) > 0 &&
-        SameFile(options.session, options.resume)) {
-      sessionKept = true;
-      return true;
-    }
-    crawl::SessionState state;
-    ui.call([&] { state = crawl::CaptureSession(ctx); });
-    if (const std::string error = crawl::WriteSessionFile(options.session, state); !error.empty())
-      return OutputError(options.session, error) == 0;
-    return true;
-  };
-  bool sessionWritten = true;
-  bool ended = !crawling || alreadyEnded;
-  if (alreadyEnded && !options.quiet)
-    std::fprintf(stderr, "tramo-cli: the saved crawl had already ended\n");
-  while (!ended) {
-    pollfd fds[3] = {
-        {view.endedFd(), POLLIN, 0}, {signalWatch.fd(), POLLIN, 0}, {view.levelFd(), POLLIN, 0}};
-    const int ready = ::poll(fds, 3, options.session.empty() ? -1 : 60000);
-    if (ready < 0 && errno != EINTR) {
-      // The signals and the end can no longer be watched: end the crawl as
-      // Ctrl-C would, so that what was collected is still written.
-      std::fprintf(stderr, "tramo-cli: cannot wait for the crawl: %s\n", std::strerror(errno));
-      ui.call([&] { session.RequestStop(); });
-      session.CancelFetches();
-      break;
-    }
-    if (fds[1].revents != 0) {
-      signalWatch.Acknowledge();
-      // Stop at once: no further page, and the pages in flight are cut short.
-      ui.call([&] { session.RequestStop(); });
-      session.CancelFetches();
-    }
-    if (fds[2].revents != 0 || ready == 0) {
-      uint64_t count = 0;
-      (void)!::read(view.levelFd(), &count, sizeof count);
-      sessionWritten = saveSession() && sessionWritten;
-    }
-    ended = fds[0].revents != 0;
-  }
-  session.WaitForRun();
-  if (crawling) sessionWritten = saveSession() && sessionWritten;
-  // From here a signal ends the program at once: what was collected is
-  // written unless the user asks again, say because a FIFO blocks.
-  signalWatch.SetCrawling(false);
-  bool interrupted = signalWatch.Interrupted();
-
-  std::vector<std::string> analysis, next, waiting;
-  ui.call([&] {
-    view.FinishLine();
-    analysis = crawling ? lists.ListBox3.Lines() : std::move(checkLines);
-    next = lists.AnserList.Lines();
-    waiting = lists.AnaList.Lines();
-  });
-  // The check before download, after the crawl or of the file's lines.
-  const bool checking = (options.check && !interrupted) || !crawling;
-  std::vector<crawl::CheckItem> checkItems;
-  std::vector<crawl::CheckResult> checkResults;
-  if (checking) {
-    ui.call([&] { checkItems = crawl::CheckItems(ctx, analysis); });
-    checkResults = cli::RunCheck(ctx, session, checkItems, signalWatch, interrupted);
-    if (options.dropBroken) {
-      std::vector<std::string> kept;
-      for (size_t i = 0; i < analysis.size(); ++i) {
-        if (!checkResults[i].done || checkResults[i].Ok()) kept.push_back(analysis[i]);
-      }
-      analysis = std::move(kept);
-    }
-  }
-  const double seconds =
-      std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
-  std::string exports[3];
-  size_t leftOut = 0;
-  ui.call([&] {
-    // The exports are made while the table is there to read.
-    const crawl::ExportFormat formats[] = {crawl::ExportFormat::kAria2, crawl::ExportFormat::kCurl,
-                                           crawl::ExportFormat::kTsv};
-    const std::string* paths[] = {&options.aria2, &options.curlConfig, &options.tsv};
-    for (int i = 0; i < 3; ++i) {
-      if (paths[i]->empty()) continue;
-      // With a check, the table carries its results too.
-      if (checking && formats[i] == crawl::ExportFormat::kTsv) {
-        exports[i] = crawl::CheckTableText(checkItems, checkResults);
-        continue;
-      }
-      crawl::ExportedList list = crawl::ExportText(formats[i], analysis, lists.Referrers);
-      exports[i] = std::move(list.text);
-      leftOut = std::max(leftOut, list.leftOut);
-    }
-  });
-  if (leftOut > 0) {
-    std::fprintf(stderr,
-                 "tramo-cli: %zu lines left out of the exports (not an http or https address, or "
-                 "over 64 KiB)\n",
-                 leftOut);
-  }
-  if (!options.quiet && checking) {
-    std::fprintf(stderr, "tramo-cli: %s%s\n", crawl::CheckSummary(checkResults).c_str(),
-                 interrupted ? " (interrupted)" : "");
-  }
-  if (!options.quiet && crawling && !alreadyEnded) {
-    const char* how = interrupted         ? "interrupted"
-                      : view.Overflowed() ? "stopped at the overflow limit"
-                                          : "completed";
-    std::fprintf(
-        stderr,
-        "tramo-cli: %s after %d levels: %s; analysis list %zu, next level %zu, waiting %zu; "
-        "%.2f s\n",
-        how, hensu.LevelCount.load(), view.FailureSummary().c_str(), analysis.size(), next.size(),
-        waiting.size(), seconds);
-  }
-  if (sessionKept && !options.quiet) {
-    std::fprintf(stderr,
-                 "tramo-cli: every page was refused for its server's certificate: %s is left as "
-                 "it was\n",
-                 options.session.c_str());
-  }
-  if (lockStatistics != nullptr && lockStatistics[0] == '1') {
-    const platform::LockedUiThread::LockStatistics lock = ui.Statistics();
-    std::fprintf(
-        stderr,
-        "tramo-cli: lock: %llu calls, %llu found it taken; held %.1f%% of the run, callers "
-        "waited %.1f ms in all\n",
-        static_cast<unsigned long long>(lock.calls),
-        static_cast<unsigned long long>(lock.contended),
-        100.0 * std::chrono::duration<double>(lock.held).count() / seconds,
-        std::chrono::duration<double, std::milli>(lock.waited).count());
-  }
-  // Files first: a closed standard output must not cost the other lists.
-  const crawl::LineEnd end = options.crlf ? crawl::LineEnd::kCrLf : crawl::LineEnd::kLf;
-  bool written = true;
-  if (!options.next.empty()) written = WriteList(next, options.next, end) && written;
-  if (!options.waiting.empty()) written = WriteList(waiting, options.waiting, end) && written;
-  for (const auto& [path, text] :
-       {std::pair{&options.aria2, &exports[0]}, std::pair{&options.curlConfig, &exports[1]},
-        std::pair{&options.tsv, &exports[2]}}) {
-    if (path->empty()) continue;
-    if (const std::string error = platform::WriteFileAtomically(*path, *text); !error.empty())
-      written = OutputError(*path, error) == 0;
-  }
-  written = WriteList(analysis, options.output, end) && written;
-  if (log && std::fflush(log.get()) != 0)
-    written = OutputError(options.log, std::strerror(errno)) == 0;
-  if (std::fflush(stderr) != 0) written = false;
-  written = written && sessionWritten;
-  if (!written) return kOutputError;
-  if (interrupted) return kInterrupted;
-  if (!crawling || alreadyEnded) return kOk;
-  // A start page that answered 404 is analysed, but the run found nothing:
-  // a script must be able to tell (a page read from a file has no status).
-  const bool analysedSomething =
-      options.pageFile.empty() ? view.PagesAnalysedFromSuccess() > 0 : view.PagesAnalysed() > 0;
-  return analysedSomething ? kOk : kNothingAnalysed;
+  Run run(options, in, hensu, signals, log.get());
+  run.Begin();
+  run.WaitForTheEnd();
+  run.Check();
+  run.MakeExports();
+  run.Summarise();
+  if (run.WriteOutputs() != kOk) return kOutputError;
+  return run.ExitStatus();
 }
