@@ -4,7 +4,6 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
-#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -22,6 +21,7 @@
 #include "cli/CheckCommand.h"
 #include "cli/CliOptions.h"
 #include "cli/CliView.h"
+#include "cli/SessionLock.h"
 #include "cli/SignalWatch.h"
 #include "crawl/CrawlContext.h"
 #include "crawl/CrawlSession.h"
@@ -119,45 +119,6 @@ bool WriteList(const std::vector<std::string>& lines, const std::string& path, c
   return error.empty();
 }
 
-// Holds an advisory lock beside a session file while the crawl runs, so a
-// second process given the same file is refused instead of the last writer
-// silently winning. The lock file is removed at a normal end; one a kill
-// left behind holds no lock and is taken again.
-class SessionLock {
- public:
-  // "" when locked, else why not.
-  std::string Take(const std::string& session) {
-    const size_t slash = session.rfind('/');
-    const std::string folder = slash == std::string::npos ? "" : session.substr(0, slash + 1);
-    const std::string name = slash == std::string::npos ? session : session.substr(slash + 1);
-    const std::string path = folder + "." + name + ".tramo-lock";
-    for (const Held& held : held_) {
-      if (held.path == path) return {};
-    }
-    const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
-    if (fd < 0) return {};  // a folder that takes no lock file: the save itself will say more
-    if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
-      ::close(fd);
-      return "the session file " + session + " is in use by another tramo-cli";
-    }
-    held_.push_back({path, fd});
-    return {};
-  }
-  ~SessionLock() {
-    for (const Held& held : held_) {
-      ::unlink(held.path.c_str());
-      ::close(held.fd);
-    }
-  }
-
- private:
-  struct Held {
-    std::string path;
-    int fd;
-  };
-  std::vector<Held> held_;
-};
-
 void SetExtensions(crawl::Hensu& hensu, const std::vector<std::string>& words) {
   hensu.ExtJpgPng = 0;
   for (const std::string& word : words) {
@@ -202,7 +163,7 @@ struct Inputs {
 };
 
 // Reads the files the options name. Returns -1, or the exit status.
-int ReadInputs(cli::CliOptions& options, SessionLock& lock, Inputs& in) {
+int ReadInputs(cli::CliOptions& options, cli::SessionLock& lock, Inputs& in) {
   if (!options.forbidFile.empty()) {
     std::string text;
     const std::string error =
@@ -565,7 +526,7 @@ int main(int argc, char** argv) {
   }
   if (const int status = CheckOutputs(options); status >= 0) return status;
   Inputs in;
-  SessionLock sessionLock;
+  cli::SessionLock sessionLock;
   if (const int status = ReadInputs(options, sessionLock, in); status >= 0) return status;
   crawl::Hensu hensu;
   OptionsToSettings(options, hensu);
