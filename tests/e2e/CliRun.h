@@ -37,4 +37,10 @@ inline testing::ProgramResult Cli(Lines args, const std::function<void(pid_t)>& 
   return testing::RunProgram(args, started);
 }
 
+inline Lines Prefixed(const std::string& base, const Lines& names) {
+  Lines out;
+  for (const auto& name : names) out.push_back(base + "/" + name);
+  return out;
+}
+
 }  // namespace tramo::e2e
