@@ -17,6 +17,24 @@ using std::chrono::seconds;
 
 std::string UserAgent() { return std::string(kProductName) + "/" + TRAMO_VERSION; }
 
+namespace {
+
+class SteadyClock final : public GateClock {
+ public:
+  TimePoint Now() const override { return std::chrono::steady_clock::now(); }
+  void WaitUntil(std::unique_lock<std::mutex>& lock, std::condition_variable& changed,
+                 TimePoint until) const override {
+    changed.wait_until(lock, until);
+  }
+};
+
+}  // namespace
+
+const GateClock& GateClock::Steady() {
+  static const SteadyClock clock;
+  return clock;
+}
+
 std::string ServerOf(std::string_view address) {
   const bool https = platform::StartsWithAsciiUpper(address, "HTTPS://");
   const size_t from = address.find("://");
@@ -32,7 +50,7 @@ bool ServerGate::Enter(const std::string& server, const PoliteSettings& settings
   Server& s = servers_[server];
   for (;;) {
     if (interrupted_) return false;
-    const Clock::time_point now = Clock::now();
+    const Clock::time_point now = clock_.Now();
     const int limit = s.single ? 1 : std::clamp(settings.perHost, 1, 5);
     const Clock::time_point ready = std::max(s.nextStart, s.pausedUntil);
     if (s.running < limit && now >= ready) {
@@ -44,7 +62,7 @@ bool ServerGate::Enter(const std::string& server, const PoliteSettings& settings
     if (s.running >= limit) {
       changed_.wait(lock);
     } else {
-      changed_.wait_until(lock, ready);
+      clock_.WaitUntil(lock, changed_, ready);
     }
   }
 }
@@ -56,7 +74,7 @@ bool ServerGate::CanEnterNow(const std::string& server, const PoliteSettings& se
   const Server& s = found->second;
   if (s.robotsFetching) return false;
   const int limit = s.single ? 1 : std::clamp(settings.perHost, 1, 5);
-  return s.running < limit && Clock::now() >= std::max(s.nextStart, s.pausedUntil);
+  return s.running < limit && clock_.Now() >= std::max(s.nextStart, s.pausedUntil);
 }
 
 void ServerGate::Leave(const std::string& server) {
@@ -78,7 +96,7 @@ int ServerGate::RateLimited(const std::string& server, const std::string& page,
                           : s.lastPause.count() == 0 ? seconds(10)
                                                      : std::min(2 * s.lastPause, seconds(300));
     s.lastPause = pause;
-    s.pausedUntil = std::max(s.pausedUntil, Clock::now() + pause);
+    s.pausedUntil = std::max(s.pausedUntil, clock_.Now() + pause);
     s.single = true;
     times = ++rateLimited_[page];
   }
@@ -143,7 +161,7 @@ void ServerGate::Clear() {
 std::vector<ServerGate::Hold> ServerGate::Holds() const {
   std::lock_guard lock(mutex_);
   std::vector<Hold> holds;
-  const Clock::time_point now = Clock::now();
+  const Clock::time_point now = clock_.Now();
   for (const auto& [name, s] : servers_) {
     if (!s.single && s.pausedUntil <= now) continue;
     const auto left = std::chrono::ceil<seconds>(std::max(s.pausedUntil - now, Clock::duration(0)));
@@ -164,7 +182,7 @@ void ServerGate::RestoreRetryCounts(const std::map<std::string, int>& counts) {
 
 void ServerGate::Restore(const std::vector<Hold>& holds) {
   std::lock_guard lock(mutex_);
-  const Clock::time_point now = Clock::now();
+  const Clock::time_point now = clock_.Now();
   for (const Hold& hold : holds) {
     Server& s = servers_[hold.server];
     s.pausedUntil = now + std::clamp(hold.remaining, seconds(0), seconds(300));

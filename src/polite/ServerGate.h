@@ -43,9 +43,27 @@ std::string UserAgent();
 // case and the port (given or the scheme's own) of an absolute address.
 std::string ServerOf(std::string_view address);
 
+// The gate's time: the steady clock, and a wait on the gate's condition
+// until a time point. Tests give one of their own that jumps to the
+// deadline at once, so the gate's times can be checked exactly without
+// sleeping.
+class GateClock {
+ public:
+  using TimePoint = std::chrono::steady_clock::time_point;
+  virtual ~GateClock() = default;
+  virtual TimePoint Now() const = 0;
+  // Returns at `until`, at a notification, or spuriously; the caller looks again.
+  virtual void WaitUntil(std::unique_lock<std::mutex>& lock, std::condition_variable& changed,
+                         TimePoint until) const = 0;
+  // The steady clock and the condition's own wait.
+  static const GateClock& Steady();
+};
+
 class ServerGate {
  public:
   using Clock = std::chrono::steady_clock;
+
+  explicit ServerGate(const GateClock& clock = GateClock::Steady()) : clock_(clock) {}
 
   // Blocks until `server` may take one more request, and takes it; false,
   // taking nothing, once interrupted.
@@ -102,6 +120,7 @@ class ServerGate {
     bool robotsFetching = false;
   };
 
+  const GateClock& clock_;
   mutable std::mutex mutex_;
   std::condition_variable changed_;
   std::map<std::string, Server> servers_;   // guarded by mutex_

@@ -122,41 +122,5 @@ TEST(RobotsRules, StopEndsTheMatching) {
   EXPECT_FALSE(rules.Allowed("/" + std::string(1000, 'a'), &stopped));
 }
 
-TEST(ServerGate, Pauses) {
-  ServerGate gate;
-  // Without Retry-After: 10 s, doubling, at most 300; with it, held to 1..300.
-  const std::string server = "http://h:80";
-  const std::pair<std::optional<std::chrono::seconds>, int> steps[] = {
-      {std::nullopt, 10},
-      {std::nullopt, 20},
-      {std::nullopt, 40},
-      {std::chrono::seconds(0), 1},
-      {std::chrono::seconds(999), 300},
-      {std::nullopt, 300}};
-  int times = 0;
-  for (const auto& [retryAfter, pause] : steps) {
-    EXPECT_EQ(gate.RateLimited(server, "http://h/p.html", retryAfter), ++times);
-    const std::vector<ServerGate::Hold> holds = gate.Holds();
-    ASSERT_EQ(holds.size(), 1u);
-    EXPECT_EQ(holds[0].lastPause, std::chrono::seconds(pause));
-    EXPECT_TRUE(holds[0].single);
-  }
-}
-
-// A wait at the gate ends at once when interrupted, and nothing is taken.
-TEST(ServerGate, InterruptEndsAWait) {
-  ServerGate gate;
-  PoliteSettings settings;
-  settings.wait = std::chrono::seconds(60);
-  ASSERT_TRUE(gate.Enter("http://h:80", settings));
-  gate.Leave("http://h:80");
-  std::thread stopper([&] { gate.Interrupt(); });
-  EXPECT_FALSE(gate.Enter("http://h:80", settings));  // would wait a minute
-  stopper.join();
-  gate.Resume();
-  settings.wait = std::chrono::milliseconds(0);
-  EXPECT_TRUE(gate.Enter("http://other:80", settings));
-}
-
 }  // namespace
 }  // namespace tramo::crawl
