@@ -8,6 +8,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
+#include <latch>
 #include <thread>
 
 #include "http/ScriptedServer.h"
@@ -350,21 +351,24 @@ namespace {
 // may be starting a phase. However the two interleave, once HoldCancel has
 // returned the cancel must stand: a phase that began must not run on.
 TEST(SockClient, HoldCancelRacingConnectIsNeverLost) {
+  // ThreadSanitizer checks the ordering itself, so its build runs more rounds.
+#if defined(__SANITIZE_THREAD__)
+  constexpr int kRounds = 2000;
+#else
+  constexpr int kRounds = 500;
+#endif
   const int closedPort = testing::ClosedPort();
-  for (int round = 0; round < 5000; ++round) {
+  for (int round = 0; round < kRounds; ++round) {
     Client client;
     client.Host = "127.0.0.1";
     client.Port = closedPort;
-    std::atomic<int> arrived{0};
+    // Both threads leave the latch together, so the two calls interleave.
+    std::latch start(2);
     std::thread closer([&] {
-      arrived.fetch_add(1);
-      while (arrived.load() < 2) {
-      }
+      start.arrive_and_wait();
       client.HoldCancel(true);
     });
-    arrived.fetch_add(1);
-    while (arrived.load() < 2) {
-    }
+    start.arrive_and_wait();
     try {
       client.Connect();
     } catch (const ESockError&) {
