@@ -6,7 +6,9 @@
 #include <algorithm>
 #include <charconv>
 #include <cstdlib>
+#include <optional>
 #include <sstream>
+#include <string_view>
 
 namespace tramo::cli {
 
@@ -85,150 +87,181 @@ int32_t CliOptions::Option(std::string_view flag) const {
 
 std::string Usage() { return std::string(kUsageHead) + crawl::OptionHelp() + kUsageTail; }
 
-std::string ParseCliOptions(const std::vector<std::string>& args, CliOptions& options) {
-  std::vector<std::string> positional;
-  for (size_t i = 0; i < args.size(); ++i) {
-    std::string arg = args[i];
-    std::string value;
-    bool hasInlineValue = false;
-    if (arg.rfind("--", 0) == 0 && arg.find('=') != std::string::npos) {
-      value = arg.substr(arg.find('=') + 1);
-      arg = arg.substr(0, arg.find('='));
-      hasInlineValue = true;
+namespace {
+
+// The arguments one after the other: an option's value follows it, or is
+// given after "=" ("--level=2").
+class Arguments {
+ public:
+  explicit Arguments(const std::vector<std::string>& args) : args_(args) {}
+  // The next argument's name; false at the end.
+  bool Next() {
+    if (at_ >= args_.size()) return false;
+    arg_ = args_[at_++];
+    inline_.reset();
+    if (arg_.rfind("--", 0) == 0 && arg_.find('=') != std::string::npos) {
+      inline_ = arg_.substr(arg_.find('=') + 1);
+      arg_ = arg_.substr(0, arg_.find('='));
     }
-    auto takeValue = [&](std::string& into) -> std::string {
-      if (hasInlineValue) {
-        into = value;
-        return {};
-      }
-      if (i + 1 >= args.size()) return "option " + arg + " needs a value";
-      into = args[++i];
-      return {};
-    };
-    // A file option with an empty name would fall back to standard output
-    // or to nothing at all: refused instead.
-    auto takeFile = [&](std::string& into) -> std::string {
-      std::string error = takeValue(into);
-      if (error.empty() && into.empty()) error = "option " + arg + " needs a file name";
-      return error;
-    };
-    std::string error;
-    std::string text;
-    if (arg == "-h" || arg == "--help") {
-      options.help = true;
-    } else if (arg == "-q" || arg == "--quiet") {
-      options.quiet = true;
-    } else if (arg == "-v" || arg == "--verbose") {
-      options.verbose = true;
-    } else if (arg == "--version") {
-      options.version = true;
-    } else if (arg == "--crlf") {
-      options.crlf = true;
-    } else if (arg == "--polite") {
-      // The set a careful user wants, raised to it where given lower.
-      auto& o = options.tableOptions;
-      o["robots"] = 1;
-      o["wait"] = std::max(options.Option("wait"), 1000);
-      o["per-host"] = std::min(options.Option("per-host"), 2);
-      o["retry-rate-limited"] = std::max(options.Option("retry-rate-limited"), 2);
-    } else if (const crawl::OptionRow* row =
-                   arg.rfind("--", 0) == 0 ? crawl::FindOptionByFlag(arg.substr(2)) : nullptr) {
-      if (row->form == crawl::OptionForm::kSwitch) {
-        options.tableOptions[std::string(row->flag)] = 1;
-      } else if ((error = takeValue(text)).empty()) {
-        const std::optional<int32_t> parsed = crawl::ParseOptionText(*row, text);
-        if (parsed) {
-          options.tableOptions[std::string(row->flag)] = *parsed;
-        } else {
-          error = crawl::OptionRangeError(*row, text);
-        }
-      }
-    } else if (arg == "--no-check-certificate") {
-      options.noCheckCertificate = true;
-    } else if (arg == "--ca-file") {
-      error = takeFile(options.caFile);
-    } else if (arg == "--log") {
-      error = takeFile(options.log);
-    } else if (arg == "-l" || arg == "--level") {
-      if ((error = takeValue(text)).empty() && !ParseRange(text, 1, 20, options.level)) {
-        error = "depth must be a number from 1 to 20: " + text;
-      }
-      options.levelGiven = true;
-    } else if (arg == "-t" || arg == "--timeout") {
-      if ((error = takeValue(text)).empty() && !ParseRange(text, 60, 320, options.timeout)) {
-        error = "time-out must be a number of seconds from 60 to 320: " + text;
-      }
-    } else if (arg == "-e" || arg == "--ext") {
-      if ((error = takeValue(text)).empty()) {
-        options.extensions.clear();
-        std::stringstream words(text);
-        std::string word;
-        while (std::getline(words, word, ',')) {
-          if (std::find(kExtensionWords.begin(), kExtensionWords.end(), word) ==
-              kExtensionWords.end()) {
-            error = "unknown extension word '" + word + "' (all,jpg,gif,exe,htm,sound,wmv,none)";
-            break;
-          }
-          if (word != "none") options.extensions.push_back(word);
-        }
-        if (error.empty() && options.extensions.empty() && text != "none") {
-          error = "--ext needs at least one word (or none)";
-        }
-      }
-    } else if (arg == "-f" || arg == "--forbid") {
-      error = takeFile(options.forbidFile);
-    } else if (arg == "--port") {
-      if ((error = takeValue(options.port)).empty() && !IsPort(options.port)) {
-        error = "port must be a number from 1 to 65535: " + options.port;
-      }
-    } else if (arg == "--proxy") {
-      error = takeValue(options.proxy);
-    } else if (arg == "--proxy-port") {
-      if ((error = takeValue(options.proxyPort)).empty() && !IsPort(options.proxyPort)) {
-        error = "proxy port must be a number from 1 to 65535: " + options.proxyPort;
-      }
-    } else if (arg == "-o" || arg == "--output") {
-      error = takeFile(options.output);
-    } else if (arg == "--next") {
-      error = takeFile(options.next);
-    } else if (arg == "--waiting") {
-      error = takeFile(options.waiting);
-    } else if (arg == "--aria2") {
-      error = takeFile(options.aria2);
-    } else if (arg == "--curl-config") {
-      error = takeFile(options.curlConfig);
-    } else if (arg == "--tsv") {
-      error = takeFile(options.tsv);
-    } else if (arg == "--check") {
-      options.check = true;
-    } else if (arg == "--check-list") {
-      error = takeFile(options.checkList);
-    } else if (arg == "--drop-broken") {
-      options.dropBroken = true;
-    } else if (arg == "--session") {
-      error = takeFile(options.session);
-    } else if (arg == "--resume") {
-      error = takeFile(options.resume);
-    } else if (arg == "--page") {
-      error = takeFile(options.pageFile);
-    } else if (arg == "--page-url") {
-      error = takeValue(options.pageUrl);
-    } else if (arg.size() > 1 && arg[0] == '-') {
-      error = "unknown option " + arg;
-    } else {
-      positional.push_back(arg);
-    }
-    if (!error.empty()) return error;
-    // What a resumed crawl may still be given: its outputs and how it reports.
-    static const std::vector<std::string> kAlongsideResume = {
-        "-o",       "--output", "--next", "--waiting", "--log", "--aria2",   "--curl-config",
-        "--tsv",    "--crlf",   "-q",     "--quiet",   "-v",    "--verbose", "--session",
-        "--resume", "-h",       "--help", "--version"};
-    if (arg.size() > 1 && arg[0] == '-' &&
-        std::find(kAlongsideResume.begin(), kAlongsideResume.end(), arg) == kAlongsideResume.end())
-      options.crawlOptionsGiven.push_back(arg);
+    return true;
   }
-  if (options.help || options.version) return {};
+  const std::string& arg() const { return arg_; }
+  std::string TakeValue(std::string& into) {
+    if (inline_) {
+      into = *inline_;
+      return {};
+    }
+    if (at_ >= args_.size()) return "option " + arg_ + " needs a value";
+    into = args_[at_++];
+    return {};
+  }
+  // A file option with an empty name would fall back to standard output or
+  // to nothing at all: refused instead.
+  std::string TakeFile(std::string& into) {
+    std::string error = TakeValue(into);
+    if (error.empty() && into.empty()) error = "option " + arg_ + " needs a file name";
+    return error;
+  }
+
+ private:
+  const std::vector<std::string>& args_;
+  size_t at_ = 0;
+  std::string arg_;
+  std::optional<std::string> inline_;
+};
+
+struct SwitchOption {
+  std::string_view shortName, longName;
+  bool CliOptions::*member;
+};
+constexpr SwitchOption kSwitches[] = {
+    {"-h", "--help", &CliOptions::help},
+    {"-q", "--quiet", &CliOptions::quiet},
+    {"-v", "--verbose", &CliOptions::verbose},
+    {"", "--version", &CliOptions::version},
+    {"", "--crlf", &CliOptions::crlf},
+    {"", "--no-check-certificate", &CliOptions::noCheckCertificate},
+    {"", "--check", &CliOptions::check},
+    {"", "--drop-broken", &CliOptions::dropBroken},
+};
+
+struct FileOption {
+  std::string_view shortName, longName;
+  std::string CliOptions::*member;
+};
+constexpr FileOption kFiles[] = {
+    {"-o", "--output", &CliOptions::output},
+    {"", "--next", &CliOptions::next},
+    {"", "--waiting", &CliOptions::waiting},
+    {"", "--log", &CliOptions::log},
+    {"", "--aria2", &CliOptions::aria2},
+    {"", "--curl-config", &CliOptions::curlConfig},
+    {"", "--tsv", &CliOptions::tsv},
+    {"", "--check-list", &CliOptions::checkList},
+    {"", "--session", &CliOptions::session},
+    {"", "--resume", &CliOptions::resume},
+    {"", "--page", &CliOptions::pageFile},
+    {"", "--ca-file", &CliOptions::caFile},
+    {"-f", "--forbid", &CliOptions::forbidFile},
+};
+
+bool Named(std::string_view arg, std::string_view shortName, std::string_view longName) {
+  return arg == longName || (!shortName.empty() && arg == shortName);
+}
+
+std::string ParseExtensions(const std::string& text, CliOptions& options) {
+  options.extensions.clear();
+  std::stringstream words(text);
+  std::string word;
+  while (std::getline(words, word, ',')) {
+    if (std::find(kExtensionWords.begin(), kExtensionWords.end(), word) == kExtensionWords.end())
+      return "unknown extension word '" + word + "' (all,jpg,gif,exe,htm,sound,wmv,none)";
+    if (word != "none") options.extensions.push_back(word);
+  }
+  if (options.extensions.empty() && text != "none")
+    return "--ext needs at least one word (or none)";
+  return {};
+}
+
+// An option of the option table, or --polite: handled and "" or the
+// error; nothing when `arg` is none of them.
+std::optional<std::string> ParseTableOption(Arguments& in, CliOptions& options) {
+  const std::string& arg = in.arg();
+  if (arg == "--polite") {
+    // The set a careful user wants, raised to it where given lower.
+    auto& o = options.tableOptions;
+    o["robots"] = 1;
+    o["wait"] = std::max(options.Option("wait"), 1000);
+    o["per-host"] = std::min(options.Option("per-host"), 2);
+    o["retry-rate-limited"] = std::max(options.Option("retry-rate-limited"), 2);
+    return std::string();
+  }
+  const crawl::OptionRow* row =
+      arg.rfind("--", 0) == 0 ? crawl::FindOptionByFlag(std::string_view(arg).substr(2)) : nullptr;
+  if (row == nullptr) return std::nullopt;
+  if (row->form == crawl::OptionForm::kSwitch) {
+    options.tableOptions[std::string(row->flag)] = 1;
+    return std::string();
+  }
+  std::string text;
+  if (std::string error = in.TakeValue(text); !error.empty()) return error;
+  const std::optional<int32_t> parsed = crawl::ParseOptionText(*row, text);
+  if (!parsed) return crawl::OptionRangeError(*row, text);
+  options.tableOptions[std::string(row->flag)] = *parsed;
+  return std::string();
+}
+
+// The options that take a checked value: "" or the error; nothing when
+// `arg` is none of them.
+std::optional<std::string> ParseValueOption(Arguments& in, CliOptions& options) {
+  const std::string& arg = in.arg();
+  std::string text;
+  std::string error;
+  if (Named(arg, "-l", "--level")) {
+    options.levelGiven = true;
+    if ((error = in.TakeValue(text)).empty() && !ParseRange(text, 1, 20, options.level))
+      error = "depth must be a number from 1 to 20: " + text;
+  } else if (Named(arg, "-t", "--timeout")) {
+    if ((error = in.TakeValue(text)).empty() && !ParseRange(text, 60, 320, options.timeout))
+      error = "time-out must be a number of seconds from 60 to 320: " + text;
+  } else if (Named(arg, "-e", "--ext")) {
+    if ((error = in.TakeValue(text)).empty()) error = ParseExtensions(text, options);
+  } else if (arg == "--port") {
+    if ((error = in.TakeValue(options.port)).empty() && !IsPort(options.port))
+      error = "port must be a number from 1 to 65535: " + options.port;
+  } else if (arg == "--proxy-port") {
+    if ((error = in.TakeValue(options.proxyPort)).empty() && !IsPort(options.proxyPort))
+      error = "proxy port must be a number from 1 to 65535: " + options.proxyPort;
+  } else if (arg == "--proxy") {
+    error = in.TakeValue(options.proxy);
+  } else if (arg == "--page-url") {
+    error = in.TakeValue(options.pageUrl);
+  } else {
+    return std::nullopt;
+  }
+  return error;
+}
+
+// One argument: "" or the error.
+std::string ParseOne(Arguments& in, CliOptions& options, std::vector<std::string>& positional) {
+  const std::string& arg = in.arg();
+  for (const SwitchOption& option : kSwitches) {
+    if (!Named(arg, option.shortName, option.longName)) continue;
+    options.*option.member = true;
+    return {};
+  }
+  for (const FileOption& option : kFiles) {
+    if (Named(arg, option.shortName, option.longName)) return in.TakeFile(options.*option.member);
+  }
+  if (std::optional<std::string> done = ParseTableOption(in, options)) return *done;
+  if (std::optional<std::string> done = ParseValueOption(in, options)) return *done;
+  if (arg.size() > 1 && arg[0] == '-') return "unknown option " + arg;
+  positional.push_back(arg);
+  return {};
+}
+
+// How the options go together, and the address.
+std::string CheckCombination(CliOptions& options, const std::vector<std::string>& positional) {
   if (!options.resume.empty()) {
     if (!options.crawlOptionsGiven.empty())
       return "--resume takes the address and the options from its file: " +
@@ -258,6 +291,27 @@ std::string ParseCliOptions(const std::vector<std::string>& args, CliOptions& op
   if (positional.size() != 1) return positional.empty() ? "no URL given" : "one URL only";
   options.url = positional[0];
   return {};
+}
+
+}  // namespace
+
+std::string ParseCliOptions(const std::vector<std::string>& args, CliOptions& options) {
+  // What a resumed crawl may still be given: its outputs and how it reports.
+  static const std::vector<std::string> kAlongsideResume = {
+      "-o",       "--output", "--next", "--waiting", "--log", "--aria2",   "--curl-config",
+      "--tsv",    "--crlf",   "-q",     "--quiet",   "-v",    "--verbose", "--session",
+      "--resume", "-h",       "--help", "--version"};
+  std::vector<std::string> positional;
+  Arguments in(args);
+  while (in.Next()) {
+    if (std::string error = ParseOne(in, options, positional); !error.empty()) return error;
+    const std::string& arg = in.arg();
+    if (arg.size() > 1 && arg[0] == '-' &&
+        std::find(kAlongsideResume.begin(), kAlongsideResume.end(), arg) == kAlongsideResume.end())
+      options.crawlOptionsGiven.push_back(arg);
+  }
+  if (options.help || options.version) return {};
+  return CheckCombination(options, positional);
 }
 
 }  // namespace tramo::cli
