@@ -114,30 +114,31 @@ void ThttpDown::FetchPage() {
   PageReport report;
   report.row = StatusLabel;
   report.address = PageUrl;
-  const auto finish = [&] {
-    report.milliseconds = std::chrono::duration_cast<std::chrono::milliseconds>(
-                              std::chrono::steady_clock::now() - started)
-                              .count();
-    // The view and the lists outlive every run; this worker may not outlive a queued post.
-    ctx_.ui.post([&view = ctx_.view, &lists = ctx_.lists, report = std::move(report)] {
-      // A page cut short by a cancel was not done: a saved crawl fetches it again.
-      if (report.outcome != PageOutcome::kCancelled) ForgetInFlight(lists, report.address);
-      view.PageFinished(report);
-    });
-  };
   // With the politeness options, the page waits at its server's gate.
   const bool gated = storedPage_ == nullptr && polite.Active() && ctx_.gate != nullptr;
   const std::string server = gated ? ServerOf(PageUrl) : std::string();
-  if (gated) {
-    const Turn turn = AwaitTurn(server, polite);
-    if (turn != Turn::kGo) {
-      if (turn == Turn::kInterrupted) PutBack();  // never fetched: it waits for ReStart
-      report.outcome = turn == Turn::kRobots ? PageOutcome::kRobots : PageOutcome::kCancelled;
-      if (turn == Turn::kRobots) report.error = robotsRefusal_;
-      finish();
-      return;
-    }
+  const Turn turn = gated ? AwaitTurn(server, polite) : Turn::kGo;
+  if (turn != Turn::kGo) {
+    if (turn == Turn::kInterrupted) PutBack();  // never fetched: it waits for ReStart
+    report.outcome = turn == Turn::kRobots ? PageOutcome::kRobots : PageOutcome::kCancelled;
+    if (turn == Turn::kRobots) report.error = robotsRefusal_;
+  } else if (!Fetch(report, gated ? &server : nullptr, polite)) {
+    return;  // fetched again after its server's pause
+  } else if (FetchResult == 2) {
+    Analyse(report);
   }
+  report.milliseconds = std::chrono::duration_cast<std::chrono::milliseconds>(
+                            std::chrono::steady_clock::now() - started)
+                            .count();
+  // The view and the lists outlive every run; this worker may not outlive a queued post.
+  ctx_.ui.post([&view = ctx_.view, &lists = ctx_.lists, report = std::move(report)] {
+    // A page cut short by a cancel was not done: a saved crawl fetches it again.
+    if (report.outcome != PageOutcome::kCancelled) ForgetInFlight(lists, report.address);
+    view.PageFinished(report);
+  });
+}
+
+bool ThttpDown::Fetch(PageReport& report, const std::string* server, const PoliteSettings& polite) {
   FetchResult = 2;
   try {
     if (storedPage_ != nullptr) {
@@ -154,17 +155,17 @@ void ThttpDown::FetchPage() {
     report.failure = http::FailureOf(e);
     report.outcome = OutcomeOfFailure(Http, e);
   }
-  if (gated) {
-    ctx_.gate->Leave(server);
+  if (server != nullptr) {
+    ctx_.gate->Leave(*server);
     if (FetchResult == 2 && polite.retries > 0 &&
         (Http.ReplyCode == 429 || Http.ReplyCode == 503)) {
-      const int times = ctx_.gate->RateLimited(server, PageUrl,
+      const int times = ctx_.gate->RateLimited(*server, PageUrl,
                                                http::RetryAfter(Http.Header, std::time(nullptr)));
       if (times <= polite.retries) {
         // Fetched again once its server's pause is over; the level waits for it.
         Http.Body.clear();
         PutBack();
-        return;
+        return false;
       }
       FetchResult = -900;
       report.outcome = PageOutcome::kRateLimited;
@@ -175,32 +176,33 @@ void ThttpDown::FetchPage() {
   PageText = std::move(Http.Body);
   Http.Body.clear();
   Http.Disconnect();
-  if (FetchResult == 2) {
-    try {
-      // Only shown: the worker goes on to the analysis without waiting for it.
-      ctx_.ui.post(
-          [&view = ctx_.view, row = StatusLabel] { view.SetWorkerStatus(row, kStatusAnalysing); });
-      // The referring page is the page as finally fetched: what a browser sends as Referer.
-      router_.SetPage(storedPage_ != nullptr || Http.URL.empty() ? PageUrl : Http.URL,
-                      ctx_.hensu.LevelCount + 1);
-      scanner_.AnalysePage(PageUrl, PageText);
-      // The last run of links is filed in the step that takes the next page.
-      // A page whose analysis a cancel cut short keeps what it filed (the
-      // lists take each address once) and waits again like a page cut
-      // short in its fetch: a saved crawl analyses it whole.
-      if (scanner_.CutShort()) {
-        report.outcome = PageOutcome::kCancelled;
-        report.error = "analysis cut short";
-      }
-      if (!TakeNextPage) router_.Flush();
-    } catch (const std::exception& e) {
-      // An analysis that fails must not hold the run: the worker goes idle as after a failed fetch.
-      router_.Discard();
-      report.outcome = PageOutcome::kAnalysisError;
-      report.error = e.what();
+  return true;
+}
+
+void ThttpDown::Analyse(PageReport& report) {
+  try {
+    // Only shown: the worker goes on to the analysis without waiting for it.
+    ctx_.ui.post(
+        [&view = ctx_.view, row = StatusLabel] { view.SetWorkerStatus(row, kStatusAnalysing); });
+    // The referring page is the page as finally fetched: what a browser sends as Referer.
+    router_.SetPage(storedPage_ != nullptr || Http.URL.empty() ? PageUrl : Http.URL,
+                    ctx_.hensu.LevelCount + 1);
+    scanner_.AnalysePage(PageUrl, PageText);
+    // The last run of links is filed in the step that takes the next page.
+    // A page whose analysis a cancel cut short keeps what it filed (the
+    // lists take each address once) and waits again like a page cut short
+    // in its fetch: a saved crawl analyses it whole.
+    if (scanner_.CutShort()) {
+      report.outcome = PageOutcome::kCancelled;
+      report.error = "analysis cut short";
     }
+    if (!TakeNextPage) router_.Flush();
+  } catch (const std::exception& e) {
+    // An analysis that fails must not hold the run: the worker goes idle as after a failed fetch.
+    router_.Discard();
+    report.outcome = PageOutcome::kAnalysisError;
+    report.error = e.what();
   }
-  finish();
 }
 
 void ThttpDown::FinishPageOnUiThread() {

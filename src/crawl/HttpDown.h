@@ -61,6 +61,11 @@ class ThttpDown final : public CrawlWorker {
   static constexpr int32_t kMaxRobotsBytes = 500 << 10;
 
   void FetchPage();
+  // The fetch, and with a gate (`server`) leaving it and a 429 or 503's
+  // retry; false when the page went back to wait for its server's pause.
+  bool Fetch(PageReport& report, const std::string* server, const PoliteSettings& polite);
+  // The analysis of PageText, its end (or its cut) in `report`.
+  void Analyse(PageReport& report);
   // Waits at the gate of the page's server (its robots.txt first, with that
   // option); kGo means the worker holds a place and must leave it.
   Turn AwaitTurn(const std::string& server, const PoliteSettings& polite);
