@@ -241,13 +241,16 @@ std::string SessionText(const SessionState& state) {
   return out + crc;
 }
 
-std::string ParseSession(std::string_view bytes, SessionState& state) {
-  const std::string kNotOurs(kSessionNotOurs);
+namespace {
+
+// The file's frame: its first line and its CRC line. "" or why not.
+std::string CheckFrame(std::string_view bytes, size_t& crcLine) {
   if (bytes.substr(0, kFirstLine.size()) != kFirstLine) {
-    return std::string(bytes.substr(0, 14) == "Tramo session " ? kSessionOtherVersion : kNotOurs);
+    return std::string(bytes.substr(0, 14) == "Tramo session " ? kSessionOtherVersion
+                                                               : kSessionNotOurs);
   }
   // The CRC line closes the file: what is cut or changed shows there.
-  const size_t crcLine = bytes.rfind("crc32 ");
+  crcLine = bytes.rfind("crc32 ");
   if (crcLine == std::string_view::npos || crcLine == 0 || bytes[crcLine - 1] != '\n' ||
       bytes.size() != crcLine + 15 || bytes.back() != '\n') {
     return std::string(kSessionCutShort);
@@ -256,12 +259,11 @@ std::string ParseSession(std::string_view bytes, SessionState& state) {
   std::snprintf(expected, sizeof expected, "%08x",
                 static_cast<unsigned>(Crc32(bytes.substr(0, crcLine))));
   if (bytes.substr(crcLine + 6, 8) != expected) return std::string(kSessionChanged);
-  if (bytes.substr(kFirstLine.size(), 1) != "\n") return kNotOurs;
+  if (bytes.substr(kFirstLine.size(), 1) != "\n") return std::string(kSessionNotOurs);
+  return {};
+}
 
-  SessionState s;
-  Reader reader(bytes.substr(0, crcLine));
-  std::string_view line;
-  reader.Line(line);  // the first line
+std::string ReadSettings(Reader& reader, SessionState& s) {
   std::vector<std::string> settings;
   if (!reader.Lines("settings", settings)) return "the settings are not readable";
   std::map<std::string, std::string> values;
@@ -292,14 +294,12 @@ std::string ParseSession(std::string_view bytes, SessionState& state) {
     }
     s.*row.number = *value;
   }
-  if (s.extensions.size() != 7 || s.extensions.find_first_not_of("01") != std::string::npos) {
+  if (s.extensions.size() != 7 || s.extensions.find_first_not_of("01") != std::string::npos)
     return "the settings are not readable";
-  }
-  if (!reader.Lines("waiting", s.waiting) || !reader.Lines("found", s.found) ||
-      !reader.Lines("analysis", s.analysis) || !reader.Lines("url", s.url) ||
-      !reader.Lines("fetched", s.fetched)) {
-    return "a list is not readable";
-  }
+  return {};
+}
+
+std::string ReadTables(Reader& reader, SessionState& s) {
   const int64_t referrers = reader.Header("referrers");
   if (referrers < 0) return "the referring pages are not readable";
   for (int64_t i = 0; i < referrers; ++i) {
@@ -324,19 +324,42 @@ std::string ParseSession(std::string_view bytes, SessionState& state) {
     s.holds.push_back({hold.substr(0, a), std::chrono::seconds(*remaining),
                        std::chrono::seconds(*lastPause), hold.substr(c + 1) == "1"});
   }
-  // The sections added later; an older file ends before them.
+  return {};
+}
+
+// The sections added later; an older file ends before them.
+std::string ReadLaterSections(Reader& reader, SessionState& s) {
   if (!reader.AtEnd() && !reader.Lines("forbidden", s.forbidden))
     return "the forbidden entries are not readable";
-  if (!reader.AtEnd()) {
-    std::vector<std::string> retried;
-    if (!reader.Lines("retried", retried)) return "the retry counts are not readable";
-    for (const std::string& entry : retried) {
-      const size_t tab = entry.find('\t');
-      const auto times = tab == std::string::npos ? std::nullopt : Number(entry.substr(0, tab));
-      if (!times || *times < 1 || *times > 11) return "the retry counts are not readable";
-      s.retried[entry.substr(tab + 1)] = *times;
-    }
+  if (reader.AtEnd()) return {};
+  std::vector<std::string> retried;
+  if (!reader.Lines("retried", retried)) return "the retry counts are not readable";
+  for (const std::string& entry : retried) {
+    const size_t tab = entry.find('\t');
+    const auto times = tab == std::string::npos ? std::nullopt : Number(entry.substr(0, tab));
+    if (!times || *times < 1 || *times > 11) return "the retry counts are not readable";
+    s.retried[entry.substr(tab + 1)] = *times;
   }
+  return {};
+}
+
+}  // namespace
+
+std::string ParseSession(std::string_view bytes, SessionState& state) {
+  size_t crcLine = 0;
+  if (std::string error = CheckFrame(bytes, crcLine); !error.empty()) return error;
+  SessionState s;
+  Reader reader(bytes.substr(0, crcLine));
+  std::string_view line;
+  reader.Line(line);  // the first line
+  if (std::string error = ReadSettings(reader, s); !error.empty()) return error;
+  if (!reader.Lines("waiting", s.waiting) || !reader.Lines("found", s.found) ||
+      !reader.Lines("analysis", s.analysis) || !reader.Lines("url", s.url) ||
+      !reader.Lines("fetched", s.fetched)) {
+    return "a list is not readable";
+  }
+  if (std::string error = ReadTables(reader, s); !error.empty()) return error;
+  if (std::string error = ReadLaterSections(reader, s); !error.empty()) return error;
   if (reader.Line(line)) return "the file holds more than its sections";
   state = std::move(s);
   return {};
