@@ -24,29 +24,35 @@ std::vector<std::string_view> Views(const std::vector<std::string>& entries) {
   return {entries.begin(), entries.end()};
 }
 
-TEST(ForbiddenMatcher, Table) {
-  struct Case {
-    std::vector<std::string> entries;
-    std::string address;
-    bool forbidden;
-  };
-  const Case cases[] = {
-      {{}, "http://h/", false},
-      {{""}, "http://h/", false},  // an empty entry forbids nothing
-      {{"ads"}, "http://h/ads/x.html", true},
-      {{"ADS"}, "http://h/ads/x.html", false},  // letter case counts
-      {{"abcd", "bc"}, "xabcx", true},          // found through the failure link
-      {{"abcd", "bcx"}, "xabcx", true},
-      {{"abcd", "bcy"}, "xabcx", false},
-      {{"aab"}, "aaab", true},
-      {{std::string("a\0b", 3)}, std::string("xa\0bx", 5), true},
-      {{"\xe7\x94\xbb"}, "http://h/\xe7\x94\xbb.jpg", true},
-      {{"http://h/a/", "http://h/ab"}, "http://h/a", false},
-  };
-  for (const Case& c : cases) {
-    EXPECT_EQ(ForbiddenMatcher(Views(c.entries)).Matches(c.address), c.forbidden) << c.address;
-  }
+struct MatchCase {
+  const char* name;
+  std::vector<std::string> entries;
+  std::string address;
+  bool forbidden;
+};
+
+class ForbiddenMatcherRows : public ::testing::TestWithParam<MatchCase> {};
+
+TEST_P(ForbiddenMatcherRows, Decide) {
+  const MatchCase& c = GetParam();
+  EXPECT_EQ(ForbiddenMatcher(Views(c.entries)).Matches(c.address), c.forbidden);
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    , ForbiddenMatcherRows,
+    ::testing::Values(
+        MatchCase{"NoEntries", {}, "http://h/", false},
+        MatchCase{"EmptyEntryForbidsNothing", {""}, "http://h/", false},
+        MatchCase{"EntryInTheAddress", {"ads"}, "http://h/ads/x.html", true},
+        MatchCase{"LetterCaseCounts", {"ADS"}, "http://h/ads/x.html", false},
+        MatchCase{"FoundThroughTheFailureLink", {"abcd", "bc"}, "xabcx", true},
+        MatchCase{"SecondEntryAfterAPartialFirst", {"abcd", "bcx"}, "xabcx", true},
+        MatchCase{"NeitherEntry", {"abcd", "bcy"}, "xabcx", false},
+        MatchCase{"RepeatedLetters", {"aab"}, "aaab", true},
+        MatchCase{"NulInside", {std::string("a\0b", 3)}, std::string("xa\0bx", 5), true},
+        MatchCase{"Utf8Bytes", {"\xe7\x94\xbb"}, "http://h/\xe7\x94\xbb.jpg", true},
+        MatchCase{"LongerThanTheAddress", {"http://h/a/", "http://h/ab"}, "http://h/a", false}),
+    [](const auto& row) { return std::string(row.param.name); });
 
 // Random entries and addresses over a small alphabet (NUL included) and
 // with long shared prefixes, against the plain scan.

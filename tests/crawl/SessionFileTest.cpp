@@ -64,33 +64,51 @@ TEST(SessionFile, RoundTrip) {
 
 // A cut file, a changed byte and another version are refused with a reason,
 // and left as they are.
-TEST(SessionFile, DamagedFilesAreRefused) {
-  const std::string good = SessionText(Rich());
-  std::string changed = good;
-  changed[good.find("x.jpg")] = 'y';
-  std::string otherVersion = good;
-  otherVersion.replace(0, 15, "Tramo session 2");
-  struct Case {
-    std::string bytes;
-    std::string reason;
-  };
-  const Case cases[] = {
-      {good.substr(0, good.size() / 2), "the file is cut short"},
-      {good.substr(0, good.size() - 1), "the file is cut short"},
-      {changed, "the file was changed (its CRC-32 differs)"},
-      {otherVersion, "a session file of another version"},
-      {"Tramo.ini\n", "not a session file of this program"},
-      {"", "not a session file of this program"},
-  };
+// How a file is damaged: made from a good one.
+struct DamageCase {
+  const char* name;
+  std::string (*damage)(std::string good);
+  std::string reason;
+};
+
+class DamagedSessionFiles : public ::testing::TestWithParam<DamageCase> {};
+
+// A damaged file is refused with its reason; nothing is read from it and
+// it is left as it is.
+TEST_P(DamagedSessionFiles, AreRefused) {
+  const std::string bytes = GetParam().damage(SessionText(Rich()));
   testing::TempDir dir;
-  for (const Case& c : cases) {
-    dir.Write("s", c.bytes);
-    SessionState state = Rich();
-    state.start = "kept";
-    EXPECT_EQ(ReadSessionFile(dir.path() + "/s", state), c.reason);
-    EXPECT_EQ(state.start, "kept");  // nothing read into it
-    EXPECT_EQ(dir.Read("s"), c.bytes);
-  }
+  dir.Write("s", bytes);
+  SessionState state = Rich();
+  state.start = "kept";
+  EXPECT_EQ(ReadSessionFile(dir.path() + "/s", state), GetParam().reason);
+  EXPECT_EQ(state.start, "kept");
+  EXPECT_EQ(dir.Read("s"), bytes);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    , DamagedSessionFiles,
+    ::testing::Values(
+        DamageCase{"HalfCut", [](std::string good) { return good.substr(0, good.size() / 2); },
+                   "the file is cut short"},
+        DamageCase{"LastByteCut", [](std::string good) { return good.substr(0, good.size() - 1); },
+                   "the file is cut short"},
+        DamageCase{"Changed",
+                   [](std::string good) {
+                     good[good.find("x.jpg")] = 'y';
+                     return good;
+                   },
+                   "the file was changed (its CRC-32 differs)"},
+        DamageCase{"OtherVersion",
+                   [](std::string good) { return good.replace(0, 15, "Tramo session 2"); },
+                   "a session file of another version"},
+        DamageCase{"SettingsFile", [](std::string) { return std::string("Tramo.ini\n"); },
+                   "not a session file of this program"},
+        DamageCase{"Empty", [](std::string) { return std::string(); },
+                   "not a session file of this program"}),
+    [](const auto& row) { return std::string(row.param.name); });
+
+TEST(SessionFile, Crc32CheckValue) {
   EXPECT_EQ(Crc32("123456789"), 0xCBF43926u);  // the check value of CRC-32
 }
 

@@ -191,46 +191,53 @@ TEST(PoliteCrawl, RateLimitedPagesAreFetchedAgain) {
   EXPECT_GE(aTimes[1] - aTimes[0], milliseconds(950));
 }
 
+struct RobotsCase {
+  const char* name;
+  std::vector<Reply> robots;
+  bool indexFetched;
+  bool privateFetched;
+  std::string error;
+};
+
+class RobotsTxtAnswers : public ::testing::TestWithParam<RobotsCase> {};
+
+TEST_P(RobotsTxtAnswers, DecideWhichPagesAreFetched) {
+  const RobotsCase& c = GetParam();
+  SiteServer site("127.0.0.1", {{"/robots.txt", c.robots},
+                                {"/index.html", {{Ok("<img src=i.jpg><a href=private/p.html>")}}},
+                                {"/private/p.html", {{Ok("<img src=p.jpg>")}}}});
+  Front f;
+  f.hensu.MaxLevel = 2;
+  f.hensu.Robots = 1;
+  f.hensu.TimeOutSec = 1;  // the silent robots.txt gives up soon
+  f.Crawl(site.base() + "/index.html");
+  std::vector<std::string> paths;
+  for (const auto& r : site.requests()) paths.push_back(r.path);
+  ASSERT_FALSE(paths.empty());
+  EXPECT_EQ(paths.front(), "/robots.txt");
+  EXPECT_EQ(std::count(paths.begin(), paths.end(), "/robots.txt"), 1);
+  EXPECT_EQ(f.Outcome(site.base() + "/index.html"), c.indexFetched ? "fetched" : "robots");
+  EXPECT_EQ(f.Error(site.base() + "/index.html"), c.error);
+  EXPECT_EQ(std::count(paths.begin(), paths.end(), "/private/p.html"), c.privateFetched ? 1 : 0);
+}
+
 // robots.txt, fetched once before the server's first page: its rules leave
 // out what they disallow; 404 allows everything; 500, silence and a close
 // without an answer allow nothing this run. A disallowed page is not
 // fetched and ends "robots", with the reason when robots.txt could not be read.
-TEST(PoliteCrawl, RobotsTxtDecidesWhichPagesAreFetched) {
-  struct Case {
-    const char* name;
-    std::vector<Reply> robots;
-    bool indexFetched;
-    std::string error;
-  };
-  const Case cases[] = {
-      {"rules", {{Ok("User-agent: *\nDisallow: /private/\n")}}, true, ""},
-      {"404", {{"HTTP/1.0 404 Not Found\r\n\r\n"}}, true, ""},
-      {"500", {{"HTTP/1.0 500 Oops\r\n\r\n"}}, false, "robots.txt: server error"},
-      {"silent", {{""}}, false, "robots.txt: time-out"},
-      {"closed", {{"", milliseconds(0), true}}, false, "robots.txt: no answer"},
-  };
-  for (const Case& c : cases) {
-    SiteServer site("127.0.0.1", {{"/robots.txt", c.robots},
-                                  {"/index.html", {{Ok("<img src=i.jpg><a href=private/p.html>")}}},
-                                  {"/private/p.html", {{Ok("<img src=p.jpg>")}}}});
-    Front f;
-    f.hensu.MaxLevel = 2;
-    f.hensu.Robots = 1;
-    f.hensu.TimeOutSec = 1;  // the silent robots.txt gives up soon
-    f.Crawl(site.base() + "/index.html");
-    std::vector<std::string> paths;
-    for (const auto& r : site.requests()) paths.push_back(r.path);
-    ASSERT_FALSE(paths.empty()) << c.name;
-    EXPECT_EQ(paths.front(), "/robots.txt") << c.name;
-    EXPECT_EQ(std::count(paths.begin(), paths.end(), "/robots.txt"), 1) << c.name;
-    EXPECT_EQ(f.Outcome(site.base() + "/index.html"), c.indexFetched ? "fetched" : "robots")
-        << c.name;
-    EXPECT_EQ(f.Error(site.base() + "/index.html"), c.error) << c.name;
-    const bool privateAllowed = std::string(c.name) == "404";
-    EXPECT_EQ(std::count(paths.begin(), paths.end(), "/private/p.html"), privateAllowed ? 1 : 0)
-        << c.name;
-  }
-}
+INSTANTIATE_TEST_SUITE_P(
+    , RobotsTxtAnswers,
+    ::testing::Values(
+        RobotsCase{"Rules", {{Ok("User-agent: *\nDisallow: /private/\n")}}, true, false, ""},
+        RobotsCase{"NotFound", {{"HTTP/1.0 404 Not Found\r\n\r\n"}}, true, true, ""},
+        RobotsCase{"ServerError",
+                   {{"HTTP/1.0 500 Oops\r\n\r\n"}},
+                   false,
+                   false,
+                   "robots.txt: server error"},
+        RobotsCase{"Silent", {{""}}, false, false, "robots.txt: time-out"},
+        RobotsCase{"Closed", {{"", milliseconds(0), true}}, false, false, "robots.txt: no answer"}),
+    [](const auto& row) { return std::string(row.param.name); });
 
 // A Crawl-delay holds from the first page on: the page after robots.txt
 // waits for it too.
