@@ -7,8 +7,8 @@
 
 #include <chrono>
 #include <condition_variable>
-#include <mutex>
 #include <latch>
+#include <mutex>
 #include <thread>
 
 #include "http/ScriptedServer.h"
