@@ -20,6 +20,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSlider>
+#include <QTabWidget>
 #include <QTimer>
 
 #include <algorithm>
@@ -147,7 +148,13 @@ int ListShot(tramo::ui::TFormCrt& window, const std::string& file) {
   window.lists().AnaList.Refresh();
   window.lists().AnserList.Refresh();
   QApplication::processEvents();
-  return window.grab().save(QString::fromStdString(file)) ? 0 : 1;
+  if (!window.grab().save(QString::fromStdString(file))) return 1;
+  // The option page beside it, with the added options' boxes.
+  auto* pages = window.findChild<QTabWidget*>(QStringLiteral("PageControl1"));
+  if (pages == nullptr) return 1;
+  pages->setCurrentIndex(pages->count() - 2);
+  QApplication::processEvents();
+  return window.grab().save(QString::fromStdString(file + ".options.png")) ? 0 : 1;
 }
 
 int main(int argc, char** argv) {

@@ -27,6 +27,7 @@
 class QCheckBox;
 class QLabel;
 class QLineEdit;
+class QGridLayout;
 class QListView;
 class QMenu;
 class QProgressBar;
@@ -127,6 +128,9 @@ class TFormCrt final : public QWidget, public crawl::CrawlView {
                          const QString& hint, int lineHeight);
   void BuildCommandPanel(QWidget* parent);
   QWidget* BuildOptionPage();
+  QWidget* BuildExtensionBox();
+  // The option table's check boxes, the CA file and the politeness box.
+  void BuildAddedOptions(QGridLayout* grid);
   QWidget* BuildHelpPage();
   QListView* MakeListView(const char* name, crawl::SharedList& list, int lineHeight);
 

@@ -29,33 +29,7 @@ QWidget* TFormCrt::BuildOptionPage() {
   auto* page = new QWidget;
   auto* layout = new QHBoxLayout(page);
 
-  auto* extensions = new QGroupBox(QStringLiteral("拡張子"));
-  auto* extensionLayout = new QVBoxLayout(extensions);
-  const QString captions[] = {QStringLiteral("総てを選択"),
-                              QStringLiteral("Ｊｐｇ/Ｐｎｇ"),
-                              QStringLiteral("Ｇｉｇ/Ｂｍｐ/Ｐｄｆ"),
-                              QStringLiteral("Ｅｘｅ/Ｌｚｈ/Ｚｉｐ"),
-                              QStringLiteral("Ｈｔｍ／Ｘｌｓ"),
-                              QStringLiteral("Ｗａｖ/Ｍｐ*/Ｒｍ/Ｒａ/Ｒｐ"),
-                              QStringLiteral("Wmv")};
-  for (size_t i = 0; i < checkBoxes.size(); ++i) {
-    auto* box = new QCheckBox(captions[i]);
-    box->setObjectName(QStringLiteral("CheckBox%1").arg(i + 1));
-    checkBoxes[i] = box;
-    if (i == 0) {
-      extensionLayout->addWidget(box);
-    } else {
-      // The kinds sit indented under 総てを選択.
-      auto* row = new QHBoxLayout;
-      row->addSpacing(20);
-      row->addWidget(box);
-      extensionLayout->addLayout(row);
-    }
-    // CheckBox1Click to CheckBox7Click: the box's state into its flag.
-    connect(box, &QCheckBox::toggled, this, [this, i](bool on) { FlagOf(hensu_, i) = on ? 1 : 0; });
-  }
-  extensionLayout->addStretch();
-  layout->addWidget(extensions);
+  layout->addWidget(BuildExtensionBox());
 
   auto* conditions = new QGroupBox(QStringLiteral("条件"));
   auto* grid = new QGridLayout(conditions);
@@ -104,6 +78,47 @@ QWidget* TFormCrt::BuildOptionPage() {
   StaticText14 = new QLabel(texts::kTimeOutStandard);
   StaticText14->setObjectName(QStringLiteral("StaticText14"));
   grid->addWidget(StaticText14, 4, 0, 1, 4);
+  BuildAddedOptions(grid);
+  // TrackBar3Change.
+  connect(TrackBar3, &QSlider::valueChanged, this, [this](int position) {
+    hensu_.TimeOutSec = position;
+    ShowTimeOutText();
+  });
+  layout->addWidget(conditions, 1);
+  return page;
+}
+
+QWidget* TFormCrt::BuildExtensionBox() {
+  auto* extensions = new QGroupBox(QStringLiteral("拡張子"));
+  auto* extensionLayout = new QVBoxLayout(extensions);
+  const QString captions[] = {QStringLiteral("総てを選択"),
+                              QStringLiteral("Ｊｐｇ/Ｐｎｇ"),
+                              QStringLiteral("Ｇｉｇ/Ｂｍｐ/Ｐｄｆ"),
+                              QStringLiteral("Ｅｘｅ/Ｌｚｈ/Ｚｉｐ"),
+                              QStringLiteral("Ｈｔｍ／Ｘｌｓ"),
+                              QStringLiteral("Ｗａｖ/Ｍｐ*/Ｒｍ/Ｒａ/Ｒｐ"),
+                              QStringLiteral("Wmv")};
+  for (size_t i = 0; i < checkBoxes.size(); ++i) {
+    auto* box = new QCheckBox(captions[i]);
+    box->setObjectName(QStringLiteral("CheckBox%1").arg(i + 1));
+    checkBoxes[i] = box;
+    if (i == 0) {
+      extensionLayout->addWidget(box);
+    } else {
+      // The kinds sit indented under 総てを選択.
+      auto* row = new QHBoxLayout;
+      row->addSpacing(20);
+      row->addWidget(box);
+      extensionLayout->addLayout(row);
+    }
+    // CheckBox1Click to CheckBox7Click: the box's state into its flag.
+    connect(box, &QCheckBox::toggled, this, [this, i](bool on) { FlagOf(hensu_, i) = on ? 1 : 0; });
+  }
+  extensionLayout->addStretch();
+  return extensions;
+}
+
+void TFormCrt::BuildAddedOptions(QGridLayout* grid) {
   // The added options with a check box of their own, from the option table,
   // off by default, in the free space below the first ones: the first
   // (HTTPS pages) with its CA file beneath it, then the rest.
@@ -142,13 +157,6 @@ QWidget* TFormCrt::BuildOptionPage() {
   grid->addWidget(CheckBoxPolite, optionRow, 0, 1, 4);
   connect(CheckBoxPolite, &QCheckBox::toggled, this, [this](bool on) { hensu_.SetPolite(on); });
   grid->setRowStretch(optionRow + 1, 1);
-  // TrackBar3Change.
-  connect(TrackBar3, &QSlider::valueChanged, this, [this](int position) {
-    hensu_.TimeOutSec = position;
-    ShowTimeOutText();
-  });
-  layout->addWidget(conditions, 1);
-  return page;
 }
 
 void TFormCrt::ShowTimeOutText() {
