@@ -20,5 +20,13 @@ done
 sudo=""
 [ "$(id -u)" -eq 0 ] || sudo="sudo"
 echo "Installing: ${missing[*]}"
-$sudo apt-get update -qq
-DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
+log=$(mktemp)
+trap 'rm -f "$log"' EXIT
+# Quiet when all goes well; apt's own words when it does not.
+if ! $sudo apt-get update -qq >"$log" 2>&1 ||
+   ! DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends \
+       "${missing[@]}" >>"$log" 2>&1; then
+  cat "$log" >&2
+  echo "install-deps: apt-get could not install: ${missing[*]}" >&2
+  exit 1
+fi

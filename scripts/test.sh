@@ -9,7 +9,8 @@ set -uo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh || exit 1
 
-jobs=$(nproc)
+# Every core by default; JOBS=1 (or any number) limits the builds and tests.
+jobs=${JOBS:-$(nproc)}
 status=0
 bash scripts/check-layers.sh || status=1
 bash scripts/check-format.sh || status=1
