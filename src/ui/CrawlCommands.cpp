@@ -12,6 +12,7 @@
 #include "crawl/CrawlSession.h"
 #include "crawl/Hensu.h"
 #include "http/TlsConnection.h"
+#include "ui/CrawlDisplay.h"
 #include "ui/MainForm.h"
 #include "ui/MessageBoxes.h"
 #include "ui/OverflowNotice.h"
@@ -97,68 +98,28 @@ void TFormCrt::ShowMarquee() {
 
 // ---- what the crawl shows ----
 
-void TFormCrt::ShowSoon(QLabel* label, const QString& text) {
-  for (auto& pending : shownTexts_) {
-    if (pending.first == label) {
-      pending.second = text;
-      return;
-    }
-  }
-  shownTexts_.emplace_back(label, text);
-  if (!displayTimer_->isActive()) displayTimer_->start();
-}
-
-void TFormCrt::ApplyShownTexts() {
-  displayTimer_->stop();
-  for (const auto& [label, text] : shownTexts_) label->setText(text);
-  shownTexts_.clear();
-  if (!barsPending_) return;
-  barsPending_ = false;
-  for (int n = 0; n < crawl::kWorkers; ++n) {
-    QProgressBar* bar = progressBars[static_cast<size_t>(n)];
-    auto& [value, maximum] = shownBars_[static_cast<size_t>(n)];
-    // Without an announced length the maximum is 0 (the bar shows it is busy).
-    if (maximum >= 0) bar->setMaximum(maximum);
-    if (value >= 0) bar->setValue(std::min(std::max(value, bar->minimum()), bar->maximum()));
-    value = maximum = -1;
-  }
-}
-
 void TFormCrt::SetLevelText(const std::string& text) {
-  ShowSoon(StaticText1, FromBytes(text));
+  display_->SetLevelText(text);
   // Saved once the step that ends the level is over, so the file holds it whole.
   if (!sessionPath_.isEmpty() && text != "0")
     QTimer::singleShot(0, this, [this] { SaveSessionNow(); });
 }
 
-void TFormCrt::SetNextCountText(const std::string& text) { ShowSoon(StaticText2, FromBytes(text)); }
-
+void TFormCrt::SetNextCountText(const std::string& text) { display_->SetNextCountText(text); }
 void TFormCrt::SetAnalysisCountText(const std::string& text) {
-  ShowSoon(StaticText3, FromBytes(text));
+  display_->SetAnalysisCountText(text);
 }
-
 void TFormCrt::SetWorkerStatus(int row, const std::string& text) {
-  if (row >= 1 && row <= crawl::kWorkers)
-    ShowSoon(statusTexts[static_cast<size_t>(row - 1)], FromBytes(text));
+  display_->SetWorkerStatus(row, text);
 }
-
 void TFormCrt::SetWorkerAddress(int row, const std::string& text) {
-  if (row >= 1 && row <= crawl::kWorkers)
-    ShowSoon(addressTexts[static_cast<size_t>(row - 1)], FromBytes(text));
+  display_->SetWorkerAddress(row, text);
 }
-
 void TFormCrt::SetWorkerProgress(int row, int position) {
-  if (row < 1 || row > crawl::kWorkers) return;
-  shownBars_[static_cast<size_t>(row - 1)].first = position;
-  barsPending_ = true;
-  if (!displayTimer_->isActive()) displayTimer_->start();
+  display_->SetWorkerProgress(row, position);
 }
-
 void TFormCrt::SetWorkerProgressMax(int row, int maximum) {
-  if (row < 1 || row > crawl::kWorkers) return;
-  shownBars_[static_cast<size_t>(row - 1)].second = maximum;
-  barsPending_ = true;
-  if (!displayTimer_->isActive()) displayTimer_->start();
+  display_->SetWorkerProgressMax(row, maximum);
 }
 
 void TFormCrt::ShowOverflowNotice(const std::string&) {
@@ -186,7 +147,7 @@ void TFormCrt::CrawlEnded() {
   sessionTimer_->stop();
   // At the end, by Stop or otherwise, once the controller's last step is over.
   if (!sessionPath_.isEmpty()) QTimer::singleShot(0, this, [this] { SaveSessionNow(); });
-  ApplyShownTexts();
+  display_->Flush();
   ThrottleListPaints(false);
   Timer1->stop();
   MarqueeFrame = 0;

@@ -28,6 +28,7 @@
 #include "files/SettingsFile.h"
 #include "ui/BrowserCapture.h"
 #include "ui/ClickLabel.h"
+#include "ui/CrawlDisplay.h"
 #include "ui/FileDialogs.h"
 #include "ui/LinkCheckWindow.h"
 #include "ui/MessageBoxes.h"
@@ -141,11 +142,9 @@ TFormCrt::TFormCrt(QWidget* parent) : QWidget(parent), ui_(std::make_unique<QtUi
   Timer1->setInterval(1000);
   connect(Timer1, &QTimer::timeout, this, &TFormCrt::Timer1Timer);
 
-  displayTimer_ = new QTimer(this);
-  displayTimer_->setSingleShot(true);
-  displayTimer_->setInterval(50);
-  connect(displayTimer_, &QTimer::timeout, this, &TFormCrt::ApplyShownTexts);
-  for (auto& bar : shownBars_) bar = {-1, -1};
+  display_ = new CrawlDisplay(this);
+  display_->SetWidgets(
+      {StaticText1, StaticText2, StaticText3, statusTexts, addressTexts, progressBars});
   listPaintTimer_ = new QTimer(this);
   listPaintTimer_->setInterval(100);
   connect(listPaintTimer_, &QTimer::timeout, this, &TFormCrt::RepaintLists);

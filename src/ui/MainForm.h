@@ -47,6 +47,7 @@ struct OptionRow;
 namespace tramo::ui {
 
 class ClickLabel;
+class CrawlDisplay;
 class HoverPanel;
 class LinkCheckWindow;
 class QtUiThread;
@@ -195,11 +196,6 @@ class TFormCrt final : public QWidget, public crawl::CrawlView {
   void N11Click();
   // The pass over `list` by `rule`, sliced so the window stays responsive.
   void FilterList(crawl::SharedList& list, const crawl::LineFilterRule& rule);
-  // The crawl's texts and bars reach the widgets at most every 50 ms: a
-  // crawl changes them thousands of times a second, and each change would
-  // cost a repaint of the window.
-  void ShowSoon(QLabel* label, const QString& text);
-  void ApplyShownTexts();
   // While a crawl runs the list panes repaint ten times a second, not at
   // every line the crawl files.
   void ThrottleListPaints(bool on);
@@ -220,11 +216,8 @@ class TFormCrt final : public QWidget, public crawl::CrawlView {
   // The forbidden-list file exists but could not be read whole: it is not
   // written over (by a close or a save) until the user, told so, changes the list.
   bool forbiddenFileKept_ = false;
-  QTimer* displayTimer_ = nullptr;
+  CrawlDisplay* display_ = nullptr;  // the crawl's texts and bars, throttled
   QTimer* listPaintTimer_ = nullptr;
-  std::vector<std::pair<QLabel*, QString>> shownTexts_;  // pending, applied by displayTimer_
-  std::array<std::pair<int, int>, crawl::kWorkers> shownBars_{};  // value, maximum (-1: unchanged)
-  bool barsPending_ = false;
 
   // Controls, named as in the design; tests find them by those names.
   QTabWidget* PageControl1 = nullptr;
