@@ -152,6 +152,14 @@ TFormCrt::TFormCrt(QWidget* parent) : QWidget(parent), ui_(std::make_unique<QtUi
   BuildMenus();
   session_ =
       std::make_unique<crawl::CrawlSession>(crawl::CrawlContext{hensu_, lists_, *ui_, *this});
+  MakeDialogsAndSaver();
+  FormCreate();
+  Form1 = std::make_unique<TForm1>(this);
+  Form2 = std::make_unique<TForm2>(hensu_.ListLimit, this);
+}
+
+// The file dialogs, and the session saver with its minute timer.
+void TFormCrt::MakeDialogsAndSaver() {
   SaveDialog1 = std::make_unique<FileDialog>(FileDialog::Kind::kSave);
   OpenDialog1 = std::make_unique<FileDialog>(FileDialog::Kind::kOpen, QStringLiteral("Txt"),
                                              QStringLiteral("テキスト (*.Txt)"));
@@ -176,9 +184,6 @@ TFormCrt::TFormCrt(QWidget* parent) : QWidget(parent), ui_(std::make_unique<QtUi
   sessionTimer_ = new QTimer(this);
   sessionTimer_->setInterval(60000);
   connect(sessionTimer_, &QTimer::timeout, this, [this] { SaveSessionNow(); });
-  FormCreate();
-  Form1 = std::make_unique<TForm1>(this);
-  Form2 = std::make_unique<TForm2>(hensu_.ListLimit, this);
 }
 
 TFormCrt::~TFormCrt() { Shutdown(); }
@@ -267,6 +272,12 @@ QWidget* TFormCrt::BuildCrawlPage() {
   splitter->setSizes({126, 140});
   layout->addWidget(splitter, 1);
 
+  layout->addWidget(BuildProgressPanel());
+  return page;
+}
+
+// The five worker rows (status, address, bar) and the summary row below them.
+QWidget* TFormCrt::BuildProgressPanel() {
   auto* progress = new QWidget;
   progress->setFixedHeight(91);
   auto* grid = new QGridLayout(progress);
@@ -314,8 +325,7 @@ QWidget* TFormCrt::BuildCrawlPage() {
   StaticText1 = MakeLabel(progress, "StaticText1", QStringLiteral("0"), Qt::AlignCenter);
   StaticText1->setToolTip(QStringLiteral("解析レベル"));
   grid->addWidget(StaticText1, crawl::kWorkers, 2);
-  layout->addWidget(progress);
-  return page;
+  return progress;
 }
 
 void TFormCrt::BuildCommandPanel(QWidget* parent) {

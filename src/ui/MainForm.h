@@ -119,12 +119,14 @@ class TFormCrt final : public QWidget, public crawl::CrawlView {
 
  private:
   void FormCreate();
+  void MakeDialogsAndSaver();
   // FormCloseQuery: true when the window may close.
   bool FormCloseQuery();
   void Shutdown();
 
   // Building (MainForm.cpp, OptionPage.cpp, HelpPages.cpp).
   QWidget* BuildCrawlPage();
+  QWidget* BuildProgressPanel();
   QWidget* BuildListPage(QListView*& view, const char* name, crawl::SharedList& list,
                          const QString& hint, int lineHeight);
   void BuildCommandPanel(QWidget* parent);
