@@ -43,12 +43,13 @@ class ReportingView : public crawl::NullCrawlView {
     }
     reported.notify_all();
   }
-  // Blocks until `address` has been handed to a worker.
+  // Blocks until `address` has been handed to a worker (at most 30 s).
   void WaitDispatched(const std::string& address) {
     std::unique_lock lock(mutex);
-    reported.wait(lock, [&] {
+    const bool handed = reported.wait_for(lock, std::chrono::seconds(30), [&] {
       return std::find(dispatched.begin(), dispatched.end(), " " + address) != dispatched.end();
     });
+    EXPECT_TRUE(handed) << address << " was not handed to a worker within 30 s";
   }
   std::vector<std::string> dispatched;  // guarded by mutex
   std::mutex mutex;

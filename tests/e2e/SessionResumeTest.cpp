@@ -218,7 +218,10 @@ TEST(SessionResume, WindowEndsOnSigtermAndSaves) {
       }
       return false;
     };
-    while (!blocked()) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    // (a deadline: a window that never blocks the signal fails the test, not CI)
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (!blocked() && std::chrono::steady_clock::now() < deadline)
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
     ::kill(pid, SIGTERM);
   });
   if (old != nullptr) ::setenv("XDG_CONFIG_HOME", saved.c_str(), 1);

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "http/ScriptedServer.h"
 
+#include <cstdio>
+
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <poll.h>
@@ -87,7 +89,15 @@ int ScriptedServer::connections() { return connections_.load(); }
 
 void ScriptedServer::WaitConnections(int count) {
   std::unique_lock lock(mutex_);
-  while (connections_.load() < count) stopping_.wait(lock);
+  // A deadline, so a test whose client never connects fails instead of hanging.
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  while (connections_.load() < count) {
+    if (stopping_.wait_until(lock, deadline) == std::cv_status::timeout) {
+      std::fprintf(stderr, "ScriptedServer: %d connections after 30 s, %d awaited\n",
+                   connections_.load(), count);
+      return;
+    }
+  }
 }
 
 void ScriptedServer::Release() {

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "support/SiteServer.h"
 
+#include <cstdio>
+
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <poll.h>
@@ -50,7 +52,12 @@ std::vector<SiteServer::Request> SiteServer::requests() {
 
 void SiteServer::WaitRequests(size_t count) {
   std::unique_lock lock(mutex_);
-  stopping_.wait(lock, [&] { return stop_ || requests_.size() >= count; });
+  // A deadline, so a test whose requests never come fails instead of hanging.
+  if (!stopping_.wait_for(lock, std::chrono::seconds(30),
+                          [&] { return stop_ || requests_.size() >= count; })) {
+    std::fprintf(stderr, "SiteServer: %zu requests after 30 s, %zu awaited\n", requests_.size(),
+                 count);
+  }
 }
 
 int SiteServer::maxOpen() {

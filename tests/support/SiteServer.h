@@ -40,7 +40,8 @@ class SiteServer {
 
   std::string base() const { return "http://" + address_ + ":" + std::to_string(port_); }
   std::vector<Request> requests();
-  // Blocks until `count` requests have arrived.
+  // Blocks until `count` requests have arrived (at most 30 s, then says so
+  // on standard error and returns).
   void WaitRequests(size_t count);
   int maxOpen();
 
