@@ -28,7 +28,7 @@ bool TFormCrt::RefuseBadCaFile() {
   const QString file = FromBytes(tls.caFile);
   ShowMessage(this,
               check.kind == http::CaFileCheck::Kind::kUnreadable
-                  ? texts::kCaFileUnreadable.arg(file, FromBytes(check.detail))
+                  ? texts::kCaFileUnreadable.arg(file, texts::FileReadReason(check.detail))
                   : texts::kCaFileNoCertificate.arg(file),
               texts::kApplicationTitle);
   return true;

@@ -3,6 +3,9 @@
 
 #include <QStringDecoder>
 
+#include <cerrno>
+#include <cstring>
+
 #include "check/LinkCheck.h"
 #include "files/SessionFile.h"
 
@@ -81,6 +84,20 @@ QString CheckStatusText(const crawl::CheckResult& result) {
   return QString::number(result.status);
 }
 
+QString FileReadReason(const std::string& error) {
+  static const std::pair<int, const char*> kReasons[] = {
+      {ENOENT, "ファイルがありません"},
+      {EACCES, "読む権限がありません"},
+      {EISDIR, "フォルダです"},
+      {ENOTDIR, "途中のフォルダがありません"},
+  };
+  for (const auto& [code, text] : kReasons) {
+    if (error == std::strerror(code)) return QString::fromUtf8(text);
+  }
+  if (error == "not a regular file") return QStringLiteral("通常のファイルではありません");
+  return FromBytes(error);
+}
+
 QString SessionRefusalReason(const std::string& error) {
   using namespace crawl;
   const std::string_view e = error;
@@ -104,8 +121,7 @@ QString SessionRefusalReason(const std::string& error) {
   if (e.find("not readable") != std::string_view::npos ||
       e.find("more than its sections") != std::string_view::npos)
     return QStringLiteral("ファイルの内容を読み取れません");
-  if (e == "not a regular file") return QStringLiteral("通常のファイルではありません");
-  return QStringLiteral("ファイルを読み込めません：%1").arg(FromBytes(error));
+  return QStringLiteral("ファイルを読み込めません：%1").arg(FileReadReason(error));
 }
 
 }  // namespace texts

@@ -57,6 +57,9 @@ inline const QString kCannotOpenSession =
 // A check's status as the check window shows it: 正常, the status number,
 // or the failure in words (the copied TSV keeps tramo-cli's words).
 QString CheckStatusText(const crawl::CheckResult& result);
+// Why a file could not be read, in the user's words where the system's
+// words (a strerror text) are the common ones; otherwise those words.
+QString FileReadReason(const std::string& error);
 inline const QString kCaFileUnreadable =
     QStringLiteral("認証局のファイル %1 を使えません（読み込めません：%2）");
 inline const QString kCaFileNoCertificate =

@@ -297,10 +297,10 @@ class MainFormTest : public QObject {
     Find<QLineEdit>(*w, "Edit1")->setText(QStringLiteral("https://127.0.0.1:1/"));
     w->Label2Click();
     QCOMPARE(messages_.size(), size_t{2});
-    QVERIFY2(messages_[1].text.startsWith(
-                 QStringLiteral("認証局のファイル %1 を使えません（読み込めません：")
-                     .arg(QString::fromStdString(dir.path() + "/missing.pem"))),
-             qPrintable(messages_[1].text));
+    QCOMPARE(
+        messages_[1].text,
+        QStringLiteral("認証局のファイル %1 を使えません（読み込めません：ファイルがありません）")
+            .arg(QString::fromStdString(dir.path() + "/missing.pem")));
     QCOMPARE(w->hensu().RunFlag.load(), 0);
   }
 
