@@ -29,18 +29,8 @@
 #include "support/NameServer.h"
 #include "support/TestCertificates.h"
 
-namespace tramo {
+namespace tramo::e2e {
 namespace {
-
-using e2e::Cli;
-using e2e::Lines;
-using e2e::Prefixed;
-using e2e::ReadFile;
-using e2e::SplitLines;
-using testing::Nginx;
-using testing::ProgramResult;
-using testing::RunProgram;
-using testing::TempDir;
 
 struct DepthCase {
   const char* name;
@@ -425,4 +415,4 @@ TEST(CliCrawl, LinkFormsResolveToAddressesThatExist) {
 }
 
 }  // namespace
-}  // namespace tramo
+}  // namespace tramo::e2e

@@ -28,18 +28,8 @@
 #include "support/NameServer.h"
 #include "support/TestCertificates.h"
 
-namespace tramo {
+namespace tramo::e2e {
 namespace {
-
-using e2e::Cli;
-using e2e::Lines;
-using e2e::Prefixed;
-using e2e::ReadFile;
-using e2e::SplitLines;
-using testing::Nginx;
-using testing::ProgramResult;
-using testing::RunProgram;
-using testing::TempDir;
 
 // With --https: a TLS site (127.0.0.1) beside a plain one, links between
 // them both ways, a redirection from https to http, and three TLS servers
@@ -133,4 +123,4 @@ TEST(CliHttps, NoCheckAcceptsAnyCertificateWithOneWarning) {
 }
 
 }  // namespace
-}  // namespace tramo
+}  // namespace tramo::e2e

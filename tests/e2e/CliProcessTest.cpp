@@ -29,18 +29,8 @@
 #include "support/NameServer.h"
 #include "support/TestCertificates.h"
 
-namespace tramo {
+namespace tramo::e2e {
 namespace {
-
-using e2e::Cli;
-using e2e::Lines;
-using e2e::Prefixed;
-using e2e::ReadFile;
-using e2e::SplitLines;
-using testing::Nginx;
-using testing::ProgramResult;
-using testing::RunProgram;
-using testing::TempDir;
 
 TEST(CliCrawl, InterruptEndsPromptlyAndStillWrites) {
   http::testing::ScriptedServer silent(
@@ -326,4 +316,4 @@ TEST(CliCrawl, ClosedStandardOutputIsAnErrorAfterTheFiles) {
 }
 
 }  // namespace
-}  // namespace tramo
+}  // namespace tramo::e2e

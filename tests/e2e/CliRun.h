@@ -14,6 +14,10 @@
 namespace tramo::e2e {
 
 using Lines = std::vector<std::string>;
+using testing::Nginx;
+using testing::ProgramResult;
+using testing::RunProgram;
+using testing::TempDir;
 
 inline Lines SplitLines(const std::string& text, const std::string& separator = "\n") {
   Lines lines;

@@ -29,25 +29,23 @@
 #include "support/NameServer.h"
 #include "support/TestCertificates.h"
 
-namespace tramo {
+namespace tramo::e2e {
 namespace {
 
-using e2e::Cli;
-using e2e::Lines;
-using e2e::Prefixed;
-using e2e::ReadFile;
-using e2e::SplitLines;
 using testing::NameServer;
 using testing::NameServerOverride;
-using testing::Nginx;
-using testing::ProgramResult;
-using testing::RunProgram;
-using testing::TempDir;
 
 class CountingView : public crawl::NullCrawlView {
  public:
   void CrawlEnded() override { ++ended; }
   int ended = 0;
+};
+
+// The same, keeping every page's report.
+class ReportingView : public CountingView {
+ public:
+  void PageFinished(const crawl::PageReport& report) override { reports.push_back(report); }
+  std::vector<crawl::PageReport> reports;
 };
 
 // A front end of the core without a window, showing through `View`.
@@ -90,11 +88,6 @@ TEST(CrawlSession, StopEndsRunAfterPagesInFlight) {
 // which only the user's Stop, Close or Ctrl-C gives.
 TEST(CrawlSession, TlsStallsEndAsTimeOutNotCancelled) {
   using namespace http::testing;
-  class ReportingView : public CountingView {
-   public:
-    void PageFinished(const crawl::PageReport& report) override { reports.push_back(report); }
-    std::vector<crawl::PageReport> reports;
-  };
   const Script stalls[] = {
       {Sleep(30000)},  // silent after the connection
       {Sleep(100), Send("\x16\x03\x03\x00\x50\x02\x00"), Sleep(30000)},  // a record cut short
@@ -130,11 +123,6 @@ TEST(CrawlSession, TlsStallsEndAsTimeOutNotCancelled) {
 // none of the links in the part that came are filed.
 TEST(CrawlSession, PageCutShortOfItsLengthIsNotAnalysed) {
   using namespace http::testing;
-  class ReportingView : public CountingView {
-   public:
-    void PageFinished(const crawl::PageReport& report) override { reports.push_back(report); }
-    std::vector<crawl::PageReport> reports;
-  };
   ScriptedServer server(
       {Reply("HTTP/1.0 200 OK\r\nContent-Length: 5000\r\n\r\n<img src=x.jpg><a href=b.html>")});
   Front<ReportingView> f;
@@ -246,4 +234,4 @@ TEST(CrawlSession, CancelStopsAnalysisOfHugePage) {
 }
 
 }  // namespace
-}  // namespace tramo
+}  // namespace tramo::e2e
