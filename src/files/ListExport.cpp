@@ -4,6 +4,7 @@
 #include "crawl/ReferrerTable.h"
 #include "platform/AsciiCase.h"
 #include "platform/AtomicFile.h"
+#include "platform/PercentCode.h"
 
 #include <algorithm>
 #include <string_view>
@@ -90,7 +91,6 @@ std::string ExportAddress(const std::string& line) {
   if (!IsWebAddress(address)) return "";
   const size_t authorityEnd =
       std::min(address.find_first_of("/?#", SchemeLength(address)), address.size());
-  static constexpr char kHex[] = "0123456789ABCDEF";
   std::string out;
   out.reserve(address.size());
   for (size_t i = 0; i < address.size(); ++i) {
@@ -98,9 +98,7 @@ std::string ExportAddress(const std::string& line) {
     // The brackets of an IPv6 host are the address's own.
     const bool hostBracket = i < authorityEnd && (b == '[' || b == ']');
     if (EncodedInExport(b) && !hostBracket) {
-      out += '%';
-      out += kHex[b >> 4];
-      out += kHex[b & 15];
+      platform::AppendPercentCode(out, b);
     } else {
       out += static_cast<char>(b);
     }

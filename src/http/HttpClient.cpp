@@ -11,6 +11,7 @@
 #include "http/UrlEncode.h"
 #include "platform/AsciiCase.h"
 #include "platform/IntegerText.h"
+#include "platform/PercentCode.h"
 #include "platform/ScopeGuard.h"
 
 namespace tramo::http {
@@ -143,15 +144,12 @@ std::string ResolveLocation(const std::string& location, bool secure, const std:
 }
 
 std::string EncodeRequestTarget(const std::string& text) {
-  static constexpr char kHex[] = "0123456789ABCDEF";
   std::string out;
   out.reserve(text.size());
   for (const char c : text) {
     const auto b = static_cast<unsigned char>(c);
     if (IsControlOrSpace(b) || b >= 0x80) {
-      out += '%';
-      out += kHex[b >> 4];
-      out += kHex[b & 15];
+      platform::AppendPercentCode(out, b);
     } else {
       out += c;
     }

@@ -5,6 +5,7 @@
 #include <iterator>
 
 #include "platform/AsciiCase.h"
+#include "platform/PercentCode.h"
 
 namespace tramo::http {
 
@@ -102,12 +103,6 @@ std::string BaseName(std::string name) {
   return name;
 }
 
-int Hex(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  c = platform::AsciiLower(c);
-  return c >= 'a' && c <= 'f' ? c - 'a' + 10 : -1;
-}
-
 }  // namespace
 
 std::string DispositionFileName(std::string_view header) {
@@ -145,9 +140,10 @@ std::string DispositionFileName(std::string_view header) {
       if (quote == std::string::npos) continue;
       std::string decoded;
       for (size_t i = quote + 1; i < text.size(); ++i) {
-        if (text[i] == '%' && i + 2 < text.size() && Hex(text[i + 1]) >= 0 &&
-            Hex(text[i + 2]) >= 0) {
-          decoded += static_cast<char>(Hex(text[i + 1]) * 16 + Hex(text[i + 2]));
+        if (text[i] == '%' && i + 2 < text.size() && platform::HexDigitValue(text[i + 1]) >= 0 &&
+            platform::HexDigitValue(text[i + 2]) >= 0) {
+          decoded += static_cast<char>(platform::HexDigitValue(text[i + 1]) * 16 +
+                                       platform::HexDigitValue(text[i + 2]));
           i += 2;
         } else {
           decoded += text[i];

@@ -1,16 +1,9 @@
 // SPDX-License-Identifier: MIT
 #include "platform/IntegerText.h"
 
-namespace tramo::platform {
+#include "platform/PercentCode.h"
 
-namespace {
-int HexDigit(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
-}  // namespace
+namespace tramo::platform {
 
 std::optional<int32_t> ParseInt32(std::string_view text) {
   size_t i = 0;
@@ -33,7 +26,7 @@ std::optional<int32_t> ParseInt32(std::string_view text) {
   const uint64_t limit = hex ? 0xFFFFFFFFull : (negative ? 0x80000000ull : 0x7FFFFFFFull);
   for (; i < text.size(); ++i) {
     const int digit =
-        hex ? HexDigit(text[i]) : (text[i] >= '0' && text[i] <= '9' ? text[i] - '0' : -1);
+        hex ? HexDigitValue(text[i]) : (text[i] >= '0' && text[i] <= '9' ? text[i] - '0' : -1);
     if (digit < 0) return std::nullopt;
     value = value * (hex ? 16 : 10) + static_cast<uint64_t>(digit);
     if (value > limit) return std::nullopt;

@@ -5,6 +5,7 @@
 #include <cstdlib>
 
 #include "platform/AsciiCase.h"
+#include "platform/PercentCode.h"
 
 namespace tramo::crawl {
 
@@ -17,13 +18,6 @@ std::string_view Trim(std::string_view text) {
   return text;
 }
 
-int HexValue(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  return -1;
-}
-
 bool IsUnreserved(unsigned char c) {
   return platform::IsAsciiAlpha(static_cast<char>(c)) || (c >= '0' && c <= '9') || c == '-' ||
          c == '.' || c == '_' || c == '~';
@@ -32,27 +26,22 @@ bool IsUnreserved(unsigned char c) {
 // The normal form of RFC 9309 2.2.2; in a rule (`rule`), "%2A" and "%24"
 // become the literal bytes they stand for.
 std::string NormalForm(std::string_view text, bool rule) {
-  static constexpr char kHex[] = "0123456789ABCDEF";
   std::string out;
   out.reserve(text.size());
   for (size_t i = 0; i < text.size(); ++i) {
     const auto b = static_cast<unsigned char>(text[i]);
-    if (b == '%' && i + 2 < text.size() && HexValue(text[i + 1]) >= 0 &&
-        HexValue(text[i + 2]) >= 0) {
-      const auto value =
-          static_cast<unsigned char>(HexValue(text[i + 1]) * 16 + HexValue(text[i + 2]));
+    if (b == '%' && i + 2 < text.size() && platform::HexDigitValue(text[i + 1]) >= 0 &&
+        platform::HexDigitValue(text[i + 2]) >= 0) {
+      const auto value = static_cast<unsigned char>(platform::HexDigitValue(text[i + 1]) * 16 +
+                                                    platform::HexDigitValue(text[i + 2]));
       i += 2;
       if (IsUnreserved(value) || (rule && (value == '*' || value == '$'))) {
         out += static_cast<char>(value);
       } else {
-        out += '%';
-        out += kHex[value >> 4];
-        out += kHex[value & 15];
+        platform::AppendPercentCode(out, value);
       }
     } else if (b <= 0x20 || b >= 0x7F) {
-      out += '%';
-      out += kHex[b >> 4];
-      out += kHex[b & 15];
+      platform::AppendPercentCode(out, b);
     } else {
       out += static_cast<char>(b);
     }
