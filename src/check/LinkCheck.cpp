@@ -8,7 +8,6 @@
 #include "crawl/HttpDown.h"
 #include "files/ListExport.h"
 #include "http/HttpClient.h"
-#include "platform/AsciiCase.h"
 #include "polite/ServerGate.h"
 
 namespace tramo::crawl {
@@ -16,10 +15,7 @@ namespace tramo::crawl {
 bool CheckResult::Ok() const {
   if (!done || !failure.empty() || status < 200 || status > 299) return false;
   if (status == 204 || size == 0) return false;  // nothing to download
-  std::string_view media = type;
-  media = media.substr(0, media.find(';'));
-  while (!media.empty() && media.back() == ' ') media.remove_suffix(1);
-  return !platform::EqualsIgnoringAsciiCase(media, "text/html");
+  return http::MediaTypeOf(type) != "text/html";
 }
 
 std::string CheckResult::StatusText() const {

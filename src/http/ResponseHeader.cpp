@@ -88,7 +88,10 @@ std::optional<std::chrono::seconds> RetryAfter(std::string_view header, std::tim
 }
 
 std::string MediaType(std::string_view header) {
-  std::string_view type = ResponseHeaderValue(header, "CONTENT-TYPE:").value_or("");
+  return MediaTypeOf(ResponseHeaderValue(header, "CONTENT-TYPE:").value_or(""));
+}
+
+std::string MediaTypeOf(std::string_view type) {
   type = type.substr(0, type.find(';'));
   while (!type.empty() && (type.back() == ' ' || type.back() == '\t')) type.remove_suffix(1);
   return platform::AsciiLower(type);

@@ -35,6 +35,8 @@ std::optional<std::time_t> HttpDate(std::string_view text);
 // The media type of the Content-Type, in lower case, without its
 // parameters ("text/html"); empty when there is none.
 std::string MediaType(std::string_view header);
+// The same of a Content-Type value as sent ("Text/HTML; charset=utf-8").
+std::string MediaTypeOf(std::string_view contentType);
 
 // The file name a Content-Disposition gives (RFC 6266: filename*=UTF-8''
 // percent-encoded first, else filename=, quoted or not), without any
