@@ -51,15 +51,14 @@ bool ServerGate::Enter(const std::string& server, const PoliteSettings& settings
   for (;;) {
     if (interrupted_) return false;
     const Clock::time_point now = clock_.Now();
-    const int limit = s.single ? 1 : std::clamp(settings.perHost, 1, 5);
     const Clock::time_point ready = std::max(s.nextStart, s.pausedUntil);
-    if (s.running < limit && now >= ready) {
+    if (!Full(s, settings) && now >= ready) {
       ++s.running;
       s.lastStart = now;
       s.nextStart = now + std::max(settings.wait, s.crawlDelay);
       return true;
     }
-    if (s.running >= limit) {
+    if (Full(s, settings)) {
       changed_.wait(lock);
     } else {
       clock_.WaitUntil(lock, changed_, ready);
@@ -73,8 +72,12 @@ bool ServerGate::CanEnterNow(const std::string& server, const PoliteSettings& se
   if (found == servers_.end()) return true;
   const Server& s = found->second;
   if (s.robotsFetching) return false;
+  return !Full(s, settings) && clock_.Now() >= std::max(s.nextStart, s.pausedUntil);
+}
+
+bool ServerGate::Full(const Server& s, const PoliteSettings& settings) {
   const int limit = s.single ? 1 : std::clamp(settings.perHost, 1, 5);
-  return s.running < limit && clock_.Now() >= std::max(s.nextStart, s.pausedUntil);
+  return s.running >= limit;
 }
 
 void ServerGate::Leave(const std::string& server) {

@@ -119,6 +119,8 @@ class ServerGate {
     std::shared_ptr<const RobotsRules> robots;
     bool robotsFetching = false;
   };
+  // Whether `s` has as many requests running as it may have at once.
+  static bool Full(const Server& s, const PoliteSettings& settings);
 
   const GateClock& clock_;
   mutable std::mutex mutex_;
