@@ -13,9 +13,11 @@
 #include "crawl/Hensu.h"
 #include "http/TlsConnection.h"
 #include "ui/CrawlDisplay.h"
+#include "ui/LinkCheckCommands.h"
 #include "ui/MainForm.h"
 #include "ui/MessageBoxes.h"
 #include "ui/OverflowNotice.h"
+#include "ui/SessionCommands.h"
 #include "ui/UiTexts.h"
 
 namespace tramo::ui {
@@ -38,14 +40,14 @@ void TFormCrt::Label2Click() {
   SaveSettings();  // on every click, whether or not a crawl starts
   if (hensu_.FilterBusy == 1 || hensu_.RunFlag == 1) return;
   if (RefuseBadCaFile()) return;
-  EndLinkCheck();
+  checks_->End();
   const std::string address = ToBytes(Edit1->text());
   if (!hensu_.IsPageAddress(address)) {
     ShowMessage(this, texts::kNoHttp, texts::kConfirm);
     Edit1->clear();
     return;
   }
-  sessionPath_.clear();  // a new run has no session file until it is saved
+  sessions_->Forget();  // a new run has no session file until it is saved
   ShowRunStarting();
   session_->Start(address);
 }
@@ -55,13 +57,13 @@ void TFormCrt::ShowRunStarting() {
   MarqueeFrame = 0;
   ShowMarquee();
   ThrottleListPaints(true);
-  sessionTimer_->start();
+  sessions_->RunStarted();
 }
 
 void TFormCrt::Label5Click() {
   if (hensu_.RunFlag == 1 || hensu_.FilterBusy == 1) return;
   if (RefuseBadCaFile()) return;
-  EndLinkCheck();
+  checks_->End();
   ShowRunStarting();
   session_->ReStart();
 }
@@ -70,7 +72,7 @@ void TFormCrt::Label4Click() {
   Timer1->stop();
   MarqueeFrame = 0;
   ShowMarquee();
-  EndLinkCheck();  // a check of a list stops at once
+  checks_->End();  // a check of a list stops at once
   if (hensu_.RunFlag == 0) return;
   if (AskYesNo(this, texts::kStopQuestion, texts::kStopCaption)) session_->RequestStop();
   Timer1->stop();
@@ -101,8 +103,7 @@ void TFormCrt::ShowMarquee() {
 void TFormCrt::SetLevelText(const std::string& text) {
   display_->SetLevelText(text);
   // Saved once the step that ends the level is over, so the file holds it whole.
-  if (!sessionPath_.isEmpty() && text != "0")
-    QTimer::singleShot(0, this, [this] { SaveSessionNow(); });
+  if (text != "0") sessions_->SaveSoon();
 }
 
 void TFormCrt::SetNextCountText(const std::string& text) { display_->SetNextCountText(text); }
@@ -144,9 +145,8 @@ void TFormCrt::PageFinished(const crawl::PageReport& report) {
 }
 
 void TFormCrt::CrawlEnded() {
-  sessionTimer_->stop();
   // At the end, by Stop or otherwise, once the controller's last step is over.
-  if (!sessionPath_.isEmpty()) QTimer::singleShot(0, this, [this] { SaveSessionNow(); });
+  sessions_->RunEnded();
   display_->Flush();
   ThrottleListPaints(false);
   Timer1->stop();

@@ -14,8 +14,11 @@
 
 #include "files/ListFile.h"
 #include "files/SettingsFile.h"
+#include "ui/LinkCheckCommands.h"
+#include "ui/ListPane.h"
 #include "ui/MainForm.h"
 #include "ui/MessageBoxes.h"
+#include "ui/SessionCommands.h"
 #include "ui/SharedListModel.h"
 #include "ui/ShellOpen.h"
 #include "ui/UiTexts.h"
@@ -30,35 +33,19 @@ struct MenuItem {
   void (TFormCrt::*command)();
 };
 
-crawl::SharedList& ListOf(QListView* view) {
-  // Every list pane of the form shows one of the form's list models.
-  auto* model = dynamic_cast<SharedListModel*>(view->model());
-  if (model == nullptr)
-    qFatal("list pane %s without its list model", qPrintable(view->objectName()));
-  return model->list();
-}
-
 }  // namespace
 
 void TFormCrt::BuildMenus() {
-  const auto menu = [this](QWidget* owner, const char* name,
-                           std::initializer_list<MenuItem> items) {
-    auto* popup = new QMenu(this);
-    popup->setObjectName(QString::fromLatin1(name));
+  const auto menu = [this](QMenu* popup, std::initializer_list<MenuItem> items) {
     for (const MenuItem& item : items) {
-      if (std::string_view(item.caption) == "-") {
-        popup->addSeparator()->setObjectName(QString::fromLatin1(item.name));
-        continue;
-      }
-      QAction* action = popup->addAction(QString::fromUtf8(item.caption));
-      action->setObjectName(QString::fromLatin1(item.name));
-      if (item.command != nullptr) connect(action, &QAction::triggered, this, item.command);
+      AddMenuItem(
+          popup, item.name, item.caption,
+          item.command == nullptr ? std::function<void()>()
+                                  : [this, command = item.command] { (this->*command)(); });
     }
-    connect(owner, &QWidget::customContextMenuRequested, popup,
-            [owner, popup](const QPoint& at) { popup->popup(owner->mapToGlobal(at)); });
     return popup;
   };
-  QMenu* analysisMenu = menu(ListBox3, "PopupMenu1",
+  QMenu* analysisMenu = menu(ListBox3->AttachMenu("PopupMenu1"),
                              {{"URLList2", "URL Listへ追加＆削除", &TFormCrt::URLList2Click},
                               {"URLList1", "URL Listへ追加", &TFormCrt::URLList1Click},
                               {"Copy1", "コピー", &TFormCrt::Copy1Click},
@@ -69,11 +56,10 @@ void TFormCrt::BuildMenus() {
                               {"Delete3", "削除", &TFormCrt::Delete3Click},
                               {"N16", "-", nullptr},
                               {"N17", "検索・削除", &TFormCrt::N17Click}});
-  menu(Edit1, "PopupMenu2",
-       {{"Edit5", "貼り付け", &TFormCrt::Edit5Click},
-        {"N9", "-", nullptr},
-        {"Delete2", "削除", &TFormCrt::Delete2Click}});
-  QMenu* editMenu = menu(ListBox1, "PopupMenu3",
+  menu(AttachPopupMenu(Edit1, "PopupMenu2"), {{"Edit5", "貼り付け", &TFormCrt::Edit5Click},
+                                              {"N9", "-", nullptr},
+                                              {"Delete2", "削除", &TFormCrt::Delete2Click}});
+  QMenu* editMenu = menu(ListBox1->AttachMenu("PopupMenu3"),
                          {{"Cut1", "切り取り", &TFormCrt::Cut1Click},
                           {"Copy2", "コピー", &TFormCrt::Copy2Click},
                           {"Delete1", "削除", &TFormCrt::Delete1Click},
@@ -88,54 +74,28 @@ void TFormCrt::BuildMenus() {
                           {"N8", "総てを削除", &TFormCrt::N8Click},
                           {"N12", "-", nullptr},
                           {"N11", "検索削除", &TFormCrt::N11Click}});
-  menu(ListBox2, "PopupMenu4",
-       {{"Paste2", "貼り付け", &TFormCrt::Paste2Click},
-        {"Delete4", "削除", &TFormCrt::Delete4Click},
-        {"N15", "-", nullptr},
-        {"Copy3", "コピー", &TFormCrt::Copy3Click}});
-  menu(AnaList, "PopupMenu5",
-       {{"Delete5", "削除", &TFormCrt::Delete5Click},
-        {"N13", "総てを削除", &TFormCrt::N13Click},
-        // Added commands, after the menu's first items.
-        {"N18", "-", nullptr},
-        {"SessionSave", "セッション保存...", &TFormCrt::SessionSaveClick},
-        {"SessionOpen", "セッションを開く...", &TFormCrt::SessionOpenClick}});
-  // Added commands, after the menu's first items and a separator of their own.
-  analysisMenu->addSeparator()->setObjectName(QStringLiteral("N19"));
-  editMenu->addSeparator()->setObjectName(QStringLiteral("N20"));
+  menu(ListBox2->AttachMenu("PopupMenu4"), {{"Paste2", "貼り付け", &TFormCrt::Paste2Click},
+                                            {"Delete4", "削除", &TFormCrt::Delete4Click},
+                                            {"N15", "-", nullptr},
+                                            {"Copy3", "コピー", &TFormCrt::Copy3Click}});
+  QMenu* waitingMenu = menu(
+      AnaList->AttachMenu("PopupMenu5"),
+      {{"Delete5", "削除", &TFormCrt::Delete5Click}, {"N13", "総てを削除", &TFormCrt::N13Click}});
+  // Added commands, after the menus' first items and a separator of their own.
+  AddMenuItem(waitingMenu, "N18", "-", nullptr);
+  AddMenuItem(waitingMenu, "SessionSave", "セッション保存...", [this] { sessions_->SaveClick(); });
+  AddMenuItem(waitingMenu, "SessionOpen", "セッションを開く...",
+              [this] { sessions_->OpenClick(); });
+  AddMenuItem(analysisMenu, "N19", "-", nullptr);
+  AddMenuItem(editMenu, "N20", "-", nullptr);
   AddExportMenu(analysisMenu, "ListBox3", lists_.ListBox3);
   AddExportMenu(editMenu, "ListBox1", lists_.ListBox1);
-  for (auto [popup, name, list] : {std::tuple{analysisMenu, "ListBox3Check", &lists_.ListBox3},
-                                   std::tuple{editMenu, "ListBox1Check", &lists_.ListBox1}}) {
-    QAction* check = popup->addAction(QStringLiteral("リンク確認"));
-    check->setObjectName(QString::fromLatin1(name));
-    connect(check, &QAction::triggered, this, [this, list = list] { CheckLinks(*list); });
-  }
+  AddMenuItem(analysisMenu, "ListBox3Check", "リンク確認",
+              [this] { checks_->Start(lists_.ListBox3); });
+  AddMenuItem(editMenu, "ListBox1Check", "リンク確認", [this] { checks_->Start(lists_.ListBox1); });
 }
 
 // ---- selection, clipboard ----
-
-std::vector<std::string> TFormCrt::SelectedLines(QListView* view) const {
-  QModelIndexList selected = view->selectionModel()->selectedRows();
-  std::sort(selected.begin(), selected.end(),
-            [](const QModelIndex& a, const QModelIndex& b) { return a.row() < b.row(); });
-  const crawl::SharedList& list = ListOf(view);
-  std::vector<std::string> lines;
-  lines.reserve(static_cast<size_t>(selected.size()));
-  for (const QModelIndex& index : selected) lines.emplace_back(list.Line(index.row()));
-  return lines;
-}
-
-void TFormCrt::DeleteSelected(QListView* view) {
-  QModelIndexList selected = view->selectionModel()->selectedRows();
-  std::sort(selected.begin(), selected.end(),
-            [](const QModelIndex& a, const QModelIndex& b) { return a.row() > b.row(); });
-  std::vector<int> rows;
-  for (const QModelIndex& index : selected) rows.push_back(index.row());
-  crawl::SharedList& list = ListOf(view);
-  for (const int row : rows) list.Delete(row);  // from the last, so the rows stay valid
-  list.Refresh();
-}
 
 void TFormCrt::CopyToClipboard(const std::vector<std::string>& lines) {
   // Line by line: one Shift_JIS line among UTF-8 ones must not decide how
@@ -160,63 +120,76 @@ bool TFormCrt::RefuseDuringCrawl() {
 
 // ---- double click and keys ----
 
-void TFormCrt::ListDoubleClick(QListView* view) {
-  if (hensu_.RunFlag != 0) {
-    ShowMessage(this, texts::kCannotShowDuringCrawl, texts::kConfirm);
-    return;
+void TFormCrt::SetListHandlers() {
+  for (ListPane* pane : ListPanes()) {
+    pane->SetHandlers({.open = [this, pane](int row) { OpenLine(*pane, row); },
+                       .busy = [this] { return RefuseDoubleClick(); },
+                       .keyUp = {}});
   }
-  const QModelIndex current = view->currentIndex();
-  if (!current.isValid()) return;
-  ShellOpen(FromBytes(ListOf(view).Line(current.row())));
+  ListBox3->SetHandlers({.open = [this](int row) { OpenLine(*ListBox3, row); },
+                         .busy = [this] { return RefuseDoubleClick(); },
+                         .keyUp =
+                             [this](int key, bool ctrl) {
+                               // Delete also during a crawl, without a count refresh.
+                               if (key == Qt::Key_Delete) ListBox3->DeleteSelected();
+                               if (ctrl && key == Qt::Key_C) Copy1Click();
+                             }});
+  ListBox1->SetHandlers({.open = [this](int row) { OpenLine(*ListBox1, row); },
+                         .busy = [this] { return RefuseDoubleClick(); },
+                         .keyUp =
+                             [this](int key, bool ctrl) {
+                               if (key == Qt::Key_Delete) ListBox1->DeleteSelected();
+                               if (ctrl && key == Qt::Key_C) Copy2Click();
+                               if (ctrl && key == Qt::Key_V) Paste1Click();
+                               ListGyo();  // after any key
+                             }});
+  AnserList->SetHandlers({.open = [this](int row) { OpenLine(*AnserList, row); },
+                          .busy = [this] { return RefuseDoubleClick(); },
+                          .keyUp =
+                              [this](int key, bool) {
+                                if (key == Qt::Key_Delete && hensu_.RunFlag == 0)
+                                  AnserList->DeleteSelected();
+                              }});
 }
 
-void TFormCrt::ListKeyUp(QListView* view, int key, Qt::KeyboardModifiers modifiers) {
-  // Ctrl means the Control key alone: with Shift or Alt the letters do nothing.
-  const bool ctrl = (modifiers & (Qt::ControlModifier | Qt::ShiftModifier | Qt::AltModifier |
-                                  Qt::MetaModifier)) == Qt::ControlModifier;
-  if (view == ListBox3) {
-    if (key == Qt::Key_Delete) DeleteSelected(ListBox3);  // also during a crawl; no count refresh
-    if (ctrl && key == Qt::Key_C) Copy1Click();
-  } else if (view == ListBox1) {
-    if (key == Qt::Key_Delete) DeleteSelected(ListBox1);
-    if (ctrl && key == Qt::Key_C) Copy2Click();
-    if (ctrl && key == Qt::Key_V) Paste1Click();
-    ListGyo();  // after any key
-  } else if (view == AnserList) {
-    if (key == Qt::Key_Delete && hensu_.RunFlag == 0) DeleteSelected(AnserList);
-  }
+bool TFormCrt::RefuseDoubleClick() {
+  if (hensu_.RunFlag == 0) return false;
+  ShowMessage(this, texts::kCannotShowDuringCrawl, texts::kConfirm);
+  return true;
 }
+
+void TFormCrt::OpenLine(ListPane& pane, int row) { ShellOpen(FromBytes(pane.list().Line(row))); }
 
 // ---- analysis list ----
 
 void TFormCrt::URLList1Click() {
   if (RefuseDuringCrawl()) return;
-  for (std::string& line : SelectedLines(ListBox3)) lists_.ListBox1.Add(std::move(line));
+  for (std::string& line : ListBox3->SelectedLines()) lists_.ListBox1.Add(std::move(line));
   lists_.ListBox1.Refresh();
 }
 
 void TFormCrt::URLList2Click() {
   if (RefuseDuringCrawl()) return;
-  for (std::string& line : SelectedLines(ListBox3)) lists_.ListBox1.Add(std::move(line));
+  for (std::string& line : ListBox3->SelectedLines()) lists_.ListBox1.Add(std::move(line));
   lists_.ListBox1.Refresh();
-  DeleteSelected(ListBox3);
+  ListBox3->DeleteSelected();
   ShowAnalysisCount();
 }
 
 void TFormCrt::Copy1Click() {
   if (RefuseDuringCrawl()) return;
-  CopyToClipboard(SelectedLines(ListBox3));
+  CopyToClipboard(ListBox3->SelectedLines());
 }
 
 void TFormCrt::N3Click() {
   if (RefuseDuringCrawl()) return;
-  ListBox3->selectAll();
+  ListBox3->SelectAll();
   CopyToClipboard(lists_.ListBox3.Lines());
 }
 
 void TFormCrt::Delete3Click() {
   if (RefuseDuringCrawl()) return;
-  DeleteSelected(ListBox3);
+  ListBox3->DeleteSelected();
   ShowAnalysisCount();
 }
 
@@ -224,17 +197,17 @@ void TFormCrt::Delete3Click() {
 
 void TFormCrt::Cut1Click() {
   if (hensu_.RunFlag == 1) return;
-  CopyToClipboard(SelectedLines(ListBox1));
-  DeleteSelected(ListBox1);
+  CopyToClipboard(ListBox1->SelectedLines());
+  ListBox1->DeleteSelected();
 }
 
 void TFormCrt::Copy2Click() {
   if (hensu_.RunFlag == 1) return;
-  CopyToClipboard(SelectedLines(ListBox1));
+  CopyToClipboard(ListBox1->SelectedLines());
 }
 
 void TFormCrt::Delete1Click() {
-  DeleteSelected(ListBox1);
+  ListBox1->DeleteSelected();
   ListGyo();
 }
 
@@ -245,7 +218,7 @@ void TFormCrt::Paste1Click() {
 
 void TFormCrt::N7Click() {
   if (hensu_.RunFlag == 1) return;
-  ListBox1->selectAll();
+  ListBox1->SelectAll();
   CopyToClipboard(lists_.ListBox1.Lines());
 }
 
@@ -266,23 +239,26 @@ void TFormCrt::SaveForbiddenList() {
   }
 }
 
-void TFormCrt::Paste2Click() {
-  for (std::string& line : ClipboardLines()) lists_.ListBox2.Add(std::move(line));
-  lists_.ListBox2.Refresh();
+void TFormCrt::ForbiddenListChosen() {
   forbiddenFileKept_ = false;  // told at the start, the user has now chosen the list
   SaveForbiddenList();
 }
 
+void TFormCrt::Paste2Click() {
+  for (std::string& line : ClipboardLines()) lists_.ListBox2.Add(std::move(line));
+  lists_.ListBox2.Refresh();
+  ForbiddenListChosen();
+}
+
 void TFormCrt::Delete4Click() {
-  DeleteSelected(ListBox2);
-  forbiddenFileKept_ = false;
-  SaveForbiddenList();
+  ListBox2->DeleteSelected();
+  ForbiddenListChosen();
 }
 
 void TFormCrt::Copy3Click() {
-  const QModelIndex current = ListBox2->currentIndex();
-  if (!current.isValid()) return;
-  CopyToClipboard({std::string(lists_.ListBox2.Line(current.row()))});
+  const int row = ListBox2->CurrentRow();
+  if (row < 0) return;
+  CopyToClipboard({std::string(lists_.ListBox2.Line(row))});
 }
 
 // ---- waiting list ----
@@ -290,7 +266,7 @@ void TFormCrt::Copy3Click() {
 void TFormCrt::Delete5Click() {
   if (RefuseDuringCrawl()) return;
   hensu_.RunFlag = 1;  // held while the lines go, so no Start comes in between
-  DeleteSelected(AnaList);
+  AnaList->DeleteSelected();
   hensu_.RunFlag = 0;
 }
 

@@ -95,34 +95,6 @@ void TFormCrt::ExportList(crawl::SharedList& list, crawl::ExportFormat format) {
     ShowMessage(this, texts::kExportLeftOut.arg(leftOut), texts::kApplicationTitle);
 }
 
-void TFormCrt::CheckLinks(crawl::SharedList& list) {
-  if (RefuseDuringCrawl()) return;
-  if (list.Empty()) {
-    ShowMessage(this, texts::kNoData, texts::kConfirm);
-    return;
-  }
-  // One check at a time owns the clients: a second one ends the first and
-  // takes its place, and the first window goes before the second starts.
-  EndLinkCheck();
-  checkWindow_.reset();
-  session_->WaitForEndedRun();  // the crawl's workers are done with the clients
-  crawl::CrawlContext ctx = Context();
-  std::vector<http::THttpClient*> clients;
-  for (int n = 1; n <= crawl::kWorkers; ++n) clients.push_back(&session_->Http(n));
-  checkWindow_ = std::make_unique<LinkCheckWindow>(
-      ctx, std::move(clients), list,
-      [this, &list] {
-        if (&list == &lists_.ListBox3) ShowAnalysisCount();
-        ListGyo();
-      },
-      this);
-  checkWindow_->show();
-}
-
-void TFormCrt::EndLinkCheck() {
-  if (checkWindow_) checkWindow_->Cancel();
-}
-
 void TFormCrt::SaveAs1Click() {
   const QString path = SaveDialog1->Execute(this);
   if (!path.isEmpty()) WriteListTo(path, lists_.ListBox1);

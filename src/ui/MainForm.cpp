@@ -24,17 +24,18 @@
 #include <limits>
 
 #include "crawl/CrawlSession.h"
-#include "files/SessionSaver.h"
 #include "files/SettingsFile.h"
 #include "ui/BrowserCapture.h"
 #include "ui/ClickLabel.h"
 #include "ui/CrawlDisplay.h"
 #include "ui/FileDialogs.h"
-#include "ui/LinkCheckWindow.h"
+#include "ui/LinkCheckCommands.h"
+#include "ui/ListPane.h"
 #include "ui/MessageBoxes.h"
 #include "ui/OverflowNotice.h"
 #include "ui/PicUp.h"
 #include "ui/QtUiThread.h"
+#include "ui/SessionCommands.h"
 #include "ui/SharedListModel.h"
 #include "ui/SingleLineValidator.h"
 #include "ui/UiTexts.h"
@@ -42,56 +43,6 @@
 namespace tramo::ui {
 
 namespace {
-// Every row of a list pane is one line of one font: its height is set, not
-// measured (measuring shapes the text, and the style's margins make the
-// rows half as high again as the design's). The font's own line box (with
-// the leading of CJK fonts) is taller than the row, so the text is placed by
-// its glyphs instead: the font is the largest whose letters with
-// descenders and whose kanji fit the row, on a baseline that fits them.
-class FixedRowHeight final : public QStyledItemDelegate {
- public:
-  FixedRowHeight(int height, QObject* parent) : QStyledItemDelegate(parent), height_(height) {}
-  QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override {
-    QSize size = QStyledItemDelegate::sizeHint(option, index);
-    size.setHeight(height_);
-    return size;
-  }
-  void paint(QPainter* painter, const QStyleOptionViewItem& option,
-             const QModelIndex& index) const override {
-    QStyleOptionViewItem item = option;
-    initStyleOption(&item, index);
-    const QString text = item.text;
-    item.text.clear();  // the style draws the row's background and selection only
-    const QWidget* widget = option.widget;
-    QStyle* style = widget != nullptr ? widget->style() : QApplication::style();
-    style->drawControl(QStyle::CE_ItemViewItem, &item, painter, widget);
-    const QRect box = GlyphBox(item.font);
-    const int baseline = option.rect.top() + (option.rect.height() - box.height()) / 2 - box.top();
-    const bool selected = (option.state & QStyle::State_Selected) != 0;
-    painter->save();
-    painter->setFont(item.font);
-    painter->setPen(item.palette.color(selected ? QPalette::HighlightedText : QPalette::Text));
-    painter->setClipRect(option.rect);
-    painter->drawText(QPoint(option.rect.left() + 2, baseline), text);
-    painter->restore();
-  }
-  // The box the tallest and deepest glyphs of a line take, from the baseline.
-  static QRect GlyphBox(const QFont& font) {
-    return QFontMetrics(font).tightBoundingRect(QStringLiteral("Agjpqy漢字ア"));
-  }
-  // The largest pixel size up to `height` whose glyphs fit a row of `height`.
-  static int FittingPixelSize(QFont font, int height) {
-    for (int size = height; size > 6; --size) {
-      font.setPixelSize(size);
-      if (GlyphBox(font).height() <= height) return size;
-    }
-    return 6;
-  }
-
- private:
-  int height_;
-};
-
 QLabel* MakeLabel(QWidget* parent, const char* name, const QString& text,
                   Qt::Alignment alignment = Qt::AlignLeft | Qt::AlignVCenter) {
   auto* label = new QLabel(text, parent);
@@ -135,6 +86,7 @@ TFormCrt::TFormCrt(QWidget* parent) : QWidget(parent), ui_(std::make_unique<QtUi
     PageControl1->widget(i)->setObjectName(QString::fromLatin1(sheetNames[i]));
     PageControl1->setTabToolTip(i, sheetHints[i]);
   }
+  ListBox3->model().SetReferrers(&lists_.Referrers);
   BuildCommandPanel(this);
 
   Timer1 = new QTimer(this);
@@ -149,93 +101,63 @@ TFormCrt::TFormCrt(QWidget* parent) : QWidget(parent), ui_(std::make_unique<QtUi
   listPaintTimer_->setInterval(100);
   connect(listPaintTimer_, &QTimer::timeout, this, &TFormCrt::RepaintLists);
 
+  SetListHandlers();
   BuildMenus();
   session_ =
       std::make_unique<crawl::CrawlSession>(crawl::CrawlContext{hensu_, lists_, *ui_, *this});
-  MakeDialogsAndSaver();
+  sessions_ = std::make_unique<SessionCommands>(*this);
+  checks_ = std::make_unique<LinkCheckCommands>(*this);
+  MakeDialogs();
   FormCreate();
   Form1 = std::make_unique<TForm1>(this);
   Form2 = std::make_unique<TForm2>(hensu_.ListLimit, this);
 }
 
-// The file dialogs, and the session saver with its minute timer.
-void TFormCrt::MakeDialogsAndSaver() {
+// The list commands' file dialogs.
+void TFormCrt::MakeDialogs() {
   SaveDialog1 = std::make_unique<FileDialog>(FileDialog::Kind::kSave);
   OpenDialog1 = std::make_unique<FileDialog>(FileDialog::Kind::kOpen, QStringLiteral("Txt"),
                                              QStringLiteral("テキスト (*.Txt)"));
   ExportDialog = std::make_unique<FileDialog>(FileDialog::Kind::kSave, QString(),
                                               QStringLiteral("書き出し (*)"));
-  SessionDialog = std::make_unique<FileDialog>(FileDialog::Kind::kSave, QString(),
-                                               QStringLiteral("セッション (*)"));
-  SessionOpenDialog = std::make_unique<FileDialog>(FileDialog::Kind::kOpenExisting, QString(),
-                                                   QStringLiteral("セッション (*)"));
-  sessionSaver_ = std::make_unique<crawl::SessionSaver>(
-      [this](const std::string& path, const std::string& error) {
-        if (error.empty()) return;
-        // Said on the window's thread; dropped if the window has gone.
-        QMetaObject::invokeMethod(
-            this,
-            [this, path] {
-              ShowMessage(this, texts::kCannotCreateFile.arg(FromBytes(path)),
-                          texts::kApplicationTitle);
-            },
-            Qt::QueuedConnection);
-      });
-  sessionTimer_ = new QTimer(this);
-  sessionTimer_->setInterval(60000);
-  connect(sessionTimer_, &QTimer::timeout, this, [this] { SaveSessionNow(); });
 }
 
 TFormCrt::~TFormCrt() { Shutdown(); }
 
 void TFormCrt::Shutdown() {
   // A check borrows the session's clients: it ends first.
-  checkWindow_.reset();
+  checks_->Close();
   // Queued calls from the crawl's threads are released unrun, then every
   // fetch is cancelled and every thread joined.
   ui_->shutdown();
-  if (!sessionPath_.isEmpty() && session_) {
+  if (sessions_->HasFile()) {
     // The last save, of the crawl as the close left it (pages cut short wait again).
     session_->RequestStop();
     session_->CancelFetches();
     session_->WaitForRun();  // its calls to this thread return at once now
-    SaveSessionNow();
-    sessionPath_.clear();
   }
-  if (sessionSaver_) sessionSaver_->Flush();
+  sessions_->SaveLastAndFlush();
   session_.reset();
 }
 
-QListView* TFormCrt::MakeListView(const char* name, crawl::SharedList& list, int lineHeight) {
-  auto* view = new QListView;
-  view->setObjectName(QString::fromLatin1(name));
-  view->setSelectionMode(QAbstractItemView::ExtendedSelection);
-  view->setUniformItemSizes(true);
-  view->setEditTriggers(QAbstractItemView::NoEditTriggers);
-  view->setContextMenuPolicy(Qt::CustomContextMenu);
-  QFont lineFont = font();
-  lineFont.setPixelSize(FixedRowHeight::FittingPixelSize(lineFont, lineHeight));
-  view->setFont(lineFont);
-  view->setItemDelegate(new FixedRowHeight(lineHeight, view));
-  // The models live as long as the form; the view only borrows its own.
-  listModels_.push_back(std::make_unique<SharedListModel>(list));
-  if (&list == &lists_.ListBox3) listModels_.back()->SetReferrers(&lists_.Referrers);
-  view->setModel(listModels_.back().get());
-  view->installEventFilter(this);
-  view->viewport()->installEventFilter(this);
-  connect(view, &QListView::doubleClicked, this, [this, view] { ListDoubleClick(view); });
-  return view;
+std::unique_ptr<ListPane> TFormCrt::MakeListPane(const char* name, crawl::SharedList& list,
+                                                 int lineHeight) {
+  return std::make_unique<ListPane>(name, list, lineHeight, font(), nullptr);
 }
 
-QWidget* TFormCrt::BuildListPage(QListView*& view, const char* name, crawl::SharedList& list,
-                                 const QString& hint, int lineHeight) {
+QWidget* TFormCrt::BuildListPage(std::unique_ptr<ListPane>& pane, const char* name,
+                                 crawl::SharedList& list, const QString& hint, int lineHeight) {
   auto* page = new QWidget;
   auto* layout = new QVBoxLayout(page);
   layout->setContentsMargins(0, 0, 0, 0);
-  view = MakeListView(name, list, lineHeight);
-  if (!hint.isEmpty()) view->setToolTip(hint);
-  layout->addWidget(view);
+  pane = MakeListPane(name, list, lineHeight);
+  if (!hint.isEmpty()) pane->view()->setToolTip(hint);
+  layout->addWidget(pane->view());
   return page;
+}
+
+std::array<ListPane*, 5> TFormCrt::ListPanes() const {
+  return {AnaList.get(), AnserList.get(), ListBox3.get(), ListBox2.get(), ListBox1.get()};
 }
 
 QWidget* TFormCrt::BuildCrawlPage() {
@@ -262,13 +184,13 @@ QWidget* TFormCrt::BuildCrawlPage() {
   splitter->setObjectName(QStringLiteral("Splitter1"));
   splitter->setHandleWidth(2);
   splitter->setChildrenCollapsible(false);
-  AnaList = MakeListView("AnaList", lists_.AnaList, 12);
-  AnaList->setToolTip(QStringLiteral("解析待ちＵＲＬ"));
-  AnserList = MakeListView("AnserList", lists_.AnserList, 12);
-  AnserList->setToolTip(QStringLiteral("解析結果ＵＲＬ"));
-  AnserList->setContextMenuPolicy(Qt::NoContextMenu);
-  splitter->addWidget(AnaList);
-  splitter->addWidget(AnserList);
+  AnaList = MakeListPane("AnaList", lists_.AnaList, 12);
+  AnaList->view()->setToolTip(QStringLiteral("解析待ちＵＲＬ"));
+  AnserList = MakeListPane("AnserList", lists_.AnserList, 12);
+  AnserList->view()->setToolTip(QStringLiteral("解析結果ＵＲＬ"));
+  AnserList->view()->setContextMenuPolicy(Qt::NoContextMenu);
+  splitter->addWidget(AnaList->view());
+  splitter->addWidget(AnserList->view());
   splitter->setSizes({126, 140});
   layout->addWidget(splitter, 1);
 
@@ -457,8 +379,7 @@ bool TFormCrt::FormCloseQuery() {
 }
 
 void TFormCrt::ThrottleListPaints(bool on) {
-  for (QListView* view : {AnaList, AnserList, ListBox3, ListBox2, ListBox1})
-    view->setUpdatesEnabled(!on);
+  for (ListPane* pane : ListPanes()) pane->ThrottlePaints(on);
   if (on) {
     listPaintTimer_->start();
   } else {
@@ -467,18 +388,26 @@ void TFormCrt::ThrottleListPaints(bool on) {
 }
 
 void TFormCrt::RepaintLists() {
-  for (QListView* view : {AnaList, AnserList, ListBox3, ListBox2, ListBox1}) {
-    if (!view->isVisible()) continue;
-    view->setUpdatesEnabled(true);
-    view->repaint();
-    view->setUpdatesEnabled(false);
-  }
+  for (ListPane* pane : ListPanes()) pane->RepaintIfVisible();
 }
 
 void TFormCrt::ListGyo() { StaticText18->setText(QString::number(lists_.ListBox1.Count())); }
 
 void TFormCrt::ShowAnalysisCount() {
   StaticText3->setText(QString::number(lists_.ListBox3.Count()));
+}
+
+crawl::CrawlContext TFormCrt::Context() {
+  return crawl::CrawlContext{hensu_, lists_, *ui_, *this, &session_->Gate()};
+}
+
+void TFormCrt::ShowRestoredCrawl(const std::string& start) {
+  ShowSettings();
+  Edit1->setText(FromBytes(start));
+  StaticText1->setText(QString::number(hensu_.LevelCount.load()));
+  StaticText2->setText(QString::number(lists_.AnserList.Count()));
+  ShowAnalysisCount();
+  ListGyo();
 }
 
 void TFormCrt::Edit1DblClick() { CaptureBrowserUrl(); }
@@ -505,30 +434,6 @@ bool TFormCrt::eventFilter(QObject* watched, QEvent* event) {
   if (watched == Edit1 && event->type() == QEvent::MouseButtonDblClick) {
     Edit1DblClick();
     return true;
-  }
-  if (auto* view = qobject_cast<QListView*>(watched)) {
-    if (event->type() == QEvent::KeyRelease) {
-      const auto* key = static_cast<QKeyEvent*>(event);
-      // Once per press: a held key repeats its release too.
-      if (!key->isAutoRepeat()) ListKeyUp(view, key->key(), key->modifiers());
-    } else if (event->type() == QEvent::KeyPress || event->type() == QEvent::ShortcutOverride) {
-      const auto* key = static_cast<QKeyEvent*>(event);
-      // The view's own copy would act before the key table and where it
-      // says nothing happens (during a crawl, in lists without the key).
-      const bool copy = key->matches(QKeySequence::Copy) ||
-                        (key->key() == Qt::Key_Insert && key->modifiers() == Qt::ControlModifier);
-      if (copy) {
-        event->accept();
-        return true;
-      }
-    }
-  } else if (event->type() == QEvent::MouseButtonDblClick && hensu_.RunFlag != 0) {
-    // Anywhere in a list during a crawl, rows or empty space: the message.
-    for (QListView* list : {AnaList, AnserList, ListBox3, ListBox2, ListBox1}) {
-      if (watched != list->viewport()) continue;
-      ShowMessage(this, texts::kCannotShowDuringCrawl, texts::kConfirm);
-      return true;
-    }
   }
   return QWidget::eventFilter(watched, event);
 }

@@ -37,7 +37,6 @@ class QTimer;
 
 namespace tramo::crawl {
 enum class ExportFormat;
-class SessionSaver;
 class CrawlSession;
 class SharedList;
 struct LineFilterRule;
@@ -49,9 +48,10 @@ namespace tramo::ui {
 class ClickLabel;
 class CrawlDisplay;
 class HoverPanel;
-class LinkCheckWindow;
+class LinkCheckCommands;
+class ListPane;
 class QtUiThread;
-class SharedListModel;
+class SessionCommands;
 class FileDialog;
 class TForm1;
 class TForm2;
@@ -113,13 +113,27 @@ class TFormCrt final : public QWidget, public crawl::CrawlView {
   // Keeps count of https pages refused for their server's certificate.
   void PageFinished(const crawl::PageReport& report) override;
 
+  // For the session and check commands.
+  crawl::CrawlSession& session() { return *session_; }
+  LinkCheckCommands& checks() { return *checks_; }
+  // The crawl's context with the session's gate, for a check or a session file.
+  crawl::CrawlContext Context();
+  // During a crawl: the message, and true.
+  bool RefuseDuringCrawl();
+  // The user has chosen the forbidden list: it is saved (and may be written over).
+  void ForbiddenListChosen();
+  // A restored crawl: its settings, start address, level and counts.
+  void ShowRestoredCrawl(const std::string& start);
+  // Starts the run marquee and paints as Start and ReStart do.
+  void ShowRunStarting();
+
  protected:
   void closeEvent(QCloseEvent* event) override;
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
   void FormCreate();
-  void MakeDialogsAndSaver();
+  void MakeDialogs();
   // FormCloseQuery: true when the window may close.
   bool FormCloseQuery();
   void Shutdown();
@@ -127,7 +141,7 @@ class TFormCrt final : public QWidget, public crawl::CrawlView {
   // Building (MainForm.cpp, OptionPage.cpp, HelpPages.cpp).
   QWidget* BuildCrawlPage();
   QWidget* BuildProgressPanel();
-  QWidget* BuildListPage(QListView*& view, const char* name, crawl::SharedList& list,
+  QWidget* BuildListPage(std::unique_ptr<ListPane>& pane, const char* name, crawl::SharedList& list,
                          const QString& hint, int lineHeight);
   void BuildCommandPanel(QWidget* parent);
   QWidget* BuildOptionPage();
@@ -135,17 +149,19 @@ class TFormCrt final : public QWidget, public crawl::CrawlView {
   // The option table's check boxes, the CA file and the politeness box.
   void BuildAddedOptions(QGridLayout* grid);
   QWidget* BuildHelpPage();
-  QListView* MakeListView(const char* name, crawl::SharedList& list, int lineHeight);
+  std::unique_ptr<ListPane> MakeListPane(const char* name, crawl::SharedList& list, int lineHeight);
+  std::array<ListPane*, 5> ListPanes() const;
 
   // Lists (ListCommands.cpp).
   void BuildMenus();
-  void ListDoubleClick(QListView* view);
-  void ListKeyUp(QListView* view, int key, Qt::KeyboardModifiers modifiers);
-  void DeleteSelected(QListView* view);
-  std::vector<std::string> SelectedLines(QListView* view) const;
+  // The keys and double clicks of the list panes.
+  void SetListHandlers();
+  // A double click on a line: it opens (not during a crawl).
+  void OpenLine(ListPane& pane, int row);
+  // During a crawl a double click is refused, with the message.
+  bool RefuseDoubleClick();
   void CopyToClipboard(const std::vector<std::string>& lines);
   std::vector<std::string> ClipboardLines() const;
-  bool RefuseDuringCrawl();
   // With HTTPS pages on and a CA file named: says once, in one message,
   // which file cannot serve and why, and returns true.
   bool RefuseBadCaFile();
@@ -179,20 +195,6 @@ class TFormCrt final : public QWidget, public crawl::CrawlView {
   void AddExportMenu(QMenu* popup, const char* prefix, crawl::SharedList& list);
   // Writes `list` for a download tool, each address with its referring page.
   void ExportList(crawl::SharedList& list, crawl::ExportFormat format);
-  // The check before download of `list` in its own window ("リンク確認").
-  void CheckLinks(crawl::SharedList& list);
-  // The crawl's context with the session's gate, for a check or a session file.
-  crawl::CrawlContext Context();
-  // Ends a check that runs (Stop, Start, ReStart, close): they share the clients.
-  void EndLinkCheck();
-  // Sessions (SessionCommands.cpp): the user's save and open, and the saves
-  // a run with a session file makes as it goes (levels, every minute, the
-  // end, close). The lists are copied here; the saver writes them.
-  void SessionSaveClick();
-  void SessionOpenClick();
-  void SaveSessionNow();
-  // Starts the run marquee and paints as Start and ReStart do.
-  void ShowRunStarting();
   // Search-delete (SearchDelete.cpp).
   void N17Click();
   void N11Click();
@@ -209,6 +211,8 @@ class TFormCrt final : public QWidget, public crawl::CrawlView {
   crawl::CrawlState lists_;
   std::unique_ptr<QtUiThread> ui_;
   std::unique_ptr<crawl::CrawlSession> session_;
+  std::unique_ptr<SessionCommands> sessions_;
+  std::unique_ptr<LinkCheckCommands> checks_;
   int MarqueeFrame = 0;
   // The https pages of this run refused for their certificate, and the first of them.
   int certificateRefusals_ = 0;
@@ -225,11 +229,12 @@ class TFormCrt final : public QWidget, public crawl::CrawlView {
   QTabWidget* PageControl1 = nullptr;
   QTabWidget* PageControl2 = nullptr;
   QLineEdit* Edit1 = nullptr;
-  QListView* AnaList = nullptr;
-  QListView* AnserList = nullptr;
-  QListView* ListBox3 = nullptr;
-  QListView* ListBox2 = nullptr;
-  QListView* ListBox1 = nullptr;
+  // The list panes, named as their views (after the lists they show).
+  std::unique_ptr<ListPane> AnaList;
+  std::unique_ptr<ListPane> AnserList;
+  std::unique_ptr<ListPane> ListBox3;
+  std::unique_ptr<ListPane> ListBox2;
+  std::unique_ptr<ListPane> ListBox1;
   HoverPanel* Panel3 = nullptr;
   HoverPanel* Panel7 = nullptr;
   ClickLabel* Label2 = nullptr;
@@ -264,16 +269,8 @@ class TFormCrt final : public QWidget, public crawl::CrawlView {
   std::unique_ptr<TForm2> Form2;
   std::unique_ptr<FileDialog> SaveDialog1;
   std::unique_ptr<FileDialog> OpenDialog1;
-  std::unique_ptr<FileDialog> ExportDialog;       // the exports for download tools
-  std::unique_ptr<LinkCheckWindow> checkWindow_;  // the last check, while its window lives
-  std::unique_ptr<FileDialog> SessionDialog;      // session files, saved
-  std::unique_ptr<FileDialog> SessionOpenDialog;  // session files, opened (existing only)
-  QString sessionPath_;                           // the run's session file, once it has one
-  QTimer* sessionTimer_ = nullptr;                // a save every minute while a run has one
-  std::unique_ptr<crawl::SessionSaver> sessionSaver_;
+  std::unique_ptr<FileDialog> ExportDialog;  // the exports for download tools
   QString EditFileName;
-  // One per list pane, in the order the panes were made.
-  std::vector<std::unique_ptr<SharedListModel>> listModels_;
 };
 
 }  // namespace tramo::ui

@@ -1,76 +1,104 @@
 // SPDX-License-Identifier: MIT
-// Saving a crawl to a session file and opening one to resume it, from the
-// waiting list's context menu; and the saves a run with a session file
-// makes as it goes.
+#include "ui/SessionCommands.h"
 
-#include <QLabel>
-#include <QLineEdit>
 #include <QTimer>
 
 #include "crawl/CrawlSession.h"
 #include "files/SessionFile.h"
 #include "files/SessionSaver.h"
 #include "ui/FileDialogs.h"
+#include "ui/LinkCheckCommands.h"
 #include "ui/MainForm.h"
 #include "ui/MessageBoxes.h"
-#include "ui/QtUiThread.h"
 #include "ui/UiTexts.h"
 
 namespace tramo::ui {
 
-crawl::CrawlContext TFormCrt::Context() {
-  return crawl::CrawlContext{hensu_, lists_, *ui_, *this, &session_->Gate()};
+SessionCommands::SessionCommands(TFormCrt& form)
+    : QObject(&form),
+      form_(form),
+      saveDialog_(std::make_unique<FileDialog>(FileDialog::Kind::kSave, QString(),
+                                               QStringLiteral("セッション (*)"))),
+      openDialog_(std::make_unique<FileDialog>(FileDialog::Kind::kOpenExisting, QString(),
+                                               QStringLiteral("セッション (*)"))),
+      timer_(new QTimer(this)) {
+  saver_ = std::make_unique<crawl::SessionSaver>(
+      [this](const std::string& path, const std::string& error) {
+        if (error.empty()) return;
+        // Said on the window's thread; dropped if the window has gone.
+        QMetaObject::invokeMethod(
+            this,
+            [this, path] {
+              ShowMessage(&form_, texts::kCannotCreateFile.arg(FromBytes(path)),
+                          texts::kApplicationTitle);
+            },
+            Qt::QueuedConnection);
+      });
+  timer_->setInterval(60000);
+  connect(timer_, &QTimer::timeout, this, [this] { SaveNow(); });
 }
 
-void TFormCrt::SessionSaveClick() {
-  if (RefuseDuringCrawl()) return;
-  const QString path = SessionDialog->Execute(this);
+SessionCommands::~SessionCommands() = default;
+
+void SessionCommands::SaveClick() {
+  if (form_.RefuseDuringCrawl()) return;
+  const QString path = saveDialog_->Execute(&form_);
   if (path.isEmpty()) return;
-  sessionPath_ = path;
-  SaveSessionNow();
+  path_ = path;
+  SaveNow();
 }
 
-void TFormCrt::SaveSessionNow() {
-  if (sessionPath_.isEmpty() || !session_) return;
-  crawl::CrawlContext ctx = Context();
+void SessionCommands::SaveNow() {
+  if (path_.isEmpty()) return;
+  crawl::CrawlContext ctx = form_.Context();
   // A copy of the lists here; the file is written on the saver's thread.
-  sessionSaver_->Save(ToBytes(sessionPath_), crawl::CaptureSession(ctx));
+  saver_->Save(ToBytes(path_), crawl::CaptureSession(ctx));
 }
 
-void TFormCrt::SessionOpenClick() {
-  if (RefuseDuringCrawl()) return;
-  const QString path = SessionOpenDialog->Execute(this);
+void SessionCommands::OpenClick() {
+  if (form_.RefuseDuringCrawl()) return;
+  const QString path = openDialog_->Execute(&form_);
   if (path.isEmpty()) return;
   crawl::SessionState state;
   if (const std::string error = crawl::ReadSessionFile(ToBytes(path), state); !error.empty()) {
-    ShowMessage(this, texts::kCannotOpenSession.arg(path, texts::SessionRefusalReason(error)),
+    ShowMessage(&form_, texts::kCannotOpenSession.arg(path, texts::SessionRefusalReason(error)),
                 texts::kApplicationTitle);
     return;
   }
-  EndLinkCheck();
+  form_.checks().End();
   // The forbidden list is the user's own file: replaced only when asked.
   auto forbidden = crawl::RestoreForbidden::kNo;
-  if (!state.forbidden.empty() && state.forbidden != lists_.ListBox2.Lines() &&
-      AskYesNo(this, texts::kRestoreForbiddenQuestion.arg(state.forbidden.size()),
+  if (!state.forbidden.empty() && state.forbidden != form_.lists().ListBox2.Lines() &&
+      AskYesNo(&form_, texts::kRestoreForbiddenQuestion.arg(state.forbidden.size()),
                texts::kConfirm)) {
     forbidden = crawl::RestoreForbidden::kYes;
   }
-  crawl::CrawlContext ctx = Context();
+  crawl::CrawlContext ctx = form_.Context();
   crawl::RestoreSession(ctx, state, forbidden);
-  if (forbidden == crawl::RestoreForbidden::kYes) {
-    forbiddenFileKept_ = false;  // the user has chosen the list
-    SaveForbiddenList();
-  }
-  ShowSettings();
-  Edit1->setText(FromBytes(state.start));
-  StaticText1->setText(QString::number(hensu_.LevelCount.load()));
-  StaticText2->setText(QString::number(lists_.AnserList.Count()));
-  ShowAnalysisCount();
-  ListGyo();
-  sessionPath_ = path;
-  if (!AskYesNo(this, texts::kResumeQuestion, texts::kConfirm)) return;
-  ShowRunStarting();
-  session_->Resume();
+  if (forbidden == crawl::RestoreForbidden::kYes) form_.ForbiddenListChosen();
+  form_.ShowRestoredCrawl(state.start);
+  path_ = path;
+  if (!AskYesNo(&form_, texts::kResumeQuestion, texts::kConfirm)) return;
+  form_.ShowRunStarting();
+  form_.session().Resume();
+}
+
+void SessionCommands::RunStarted() { timer_->start(); }
+
+void SessionCommands::SaveSoon() {
+  // Once the window's current step is over, so the file holds it whole.
+  if (!path_.isEmpty()) QTimer::singleShot(0, this, [this] { SaveNow(); });
+}
+
+void SessionCommands::RunEnded() {
+  timer_->stop();
+  SaveSoon();
+}
+
+void SessionCommands::SaveLastAndFlush() {
+  SaveNow();
+  path_.clear();
+  saver_->Flush();
 }
 
 }  // namespace tramo::ui

@@ -24,14 +24,9 @@
 #include "files/SettingsFile.h"
 #include "http/ScriptedServer.h"
 #include "support/SiteServer.h"
-#include "support/TempDir.h"
 #include "ui/CheckTableModel.h"
-#include "ui/FileDialogs.h"
 #include "ui/LinkCheckWindow.h"
-#include "ui/MainForm.h"
-#include "ui/MessageBoxes.h"
-#include "ui/PicUp.h"
-#include "ui/ShellOpen.h"
+#include "ui/WindowTest.h"
 
 namespace tramo::ui {
 
@@ -52,65 +47,22 @@ void Fill(crawl::SharedList& list, std::initializer_list<const char*> lines) {
 
 }  // namespace
 
-class ListCommandsTest : public QObject {
+class ListCommandsTest : public WindowTest {
   Q_OBJECT
 
-  std::unique_ptr<testing::TempDir> dir_;
-  std::vector<std::pair<QString, QString>> messages_;
-  std::deque<QString> chosenFiles_;  // answers of the file dialogs; "" cancels
-  std::vector<QString> startNames_;
-  std::function<void(TForm1&)> filterAnswer_;
-  std::vector<FileDialog::Kind> chosenKinds_;
-  std::unique_ptr<TFormCrt> w_;
-
-  void Trigger(const char* item) {
-    QAction* action = w_->findChild<QAction*>(QString::fromLatin1(item));
-    if (action == nullptr) qFatal("no menu item %s", item);
-    action->trigger();
-  }
   void KeyUp(QListView* view, int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
     QKeyEvent release(QEvent::KeyRelease, key, modifiers);
     QApplication::sendEvent(view, &release);
   }
-  QString Path(const char* name) const { return QString::fromStdString(dir_->path() + "/" + name); }
   QLabel* Label(const char* name) { return Find<QLabel>(name); }
-  template <typename T>
-  T* Find(const char* name) {
-    T* found = w_->findChild<T*>(QString::fromLatin1(name));
-    if (found == nullptr) qFatal("no control %s", name);
-    return found;
-  }
 
  private slots:
   void init() {
-    dir_ = std::make_unique<testing::TempDir>();
-    ::setenv("XDG_CONFIG_HOME", (dir_->path() + "/config").c_str(), 1);
-    messages_.clear();
-    chosenFiles_.clear();
-    startNames_.clear();
-    SetMessageAnswererForTests([this](const QString& text, const QString& caption) {
-      messages_.emplace_back(text, caption);
-      return true;
-    });
-    chosenKinds_.clear();
-    SetFileChooserForTests([this](FileDialog::Kind kind, const QString& start) {
-      chosenKinds_.push_back(kind);
-      startNames_.push_back(start);
-      if (chosenFiles_.empty()) return QString();
-      QString chosen = chosenFiles_.front();
-      chosenFiles_.pop_front();
-      return chosen;
-    });
-    SetLineFilterAnswererForTests([this](TForm1& form) { filterAnswer_(form); });
-    SetShellOpenerForTests([](const QString&) {});
-    w_ = std::make_unique<TFormCrt>();
-    w_->show();
+    SetUpWindowTest();
+    OpenWindow();
   }
 
-  void cleanup() {
-    w_.reset();
-    dir_.reset();
-  }
+  void cleanup() { TearDownWindowTest(); }
 
   void searchDelete_data() {
     QTest::addColumn<int>("scope");     // 1 file name, 2 whole address
@@ -183,7 +135,7 @@ class ListCommandsTest : public QObject {
 
     w_->lists().ListBox1.Clear();
     Trigger("N11");
-    QCOMPARE(messages_.back().first, QStringLiteral("データがありません"));
+    QCOMPARE(messages_.back().text, QStringLiteral("データがありません"));
     QCOMPARE(w_->hensu().FilterBusy.load(), 0);
   }
 
@@ -204,8 +156,8 @@ class ListCommandsTest : public QObject {
       SelectRows(Find<QListView>("ListBox3"), {0});
       SelectRows(Find<QListView>("AnaList"), {0});
       Trigger(item);
-      QVERIFY2(messages_.size() == 1 && messages_[0].first == refused, item);
-      QCOMPARE(messages_[0].second, QStringLiteral("  停止確認"));
+      QVERIFY2(messages_.size() == 1 && messages_[0].text == refused, item);
+      QCOMPARE(messages_[0].caption, QStringLiteral("  停止確認"));
     }
     QCOMPARE(w_->lists().ListBox3.Count(), 2);
     QCOMPARE(w_->lists().AnaList.Count(), 1);
@@ -217,7 +169,7 @@ class ListCommandsTest : public QObject {
     QCOMPARE(QApplication::clipboard()->text(), QStringLiteral("untouched"));
     QCOMPARE(w_->lists().ListBox1.Count(), 1);
     w_->Label6Click();
-    QCOMPARE(messages_.back().first, QStringLiteral("解析中は編集できません"));
+    QCOMPARE(messages_.back().text, QStringLiteral("解析中は編集できません"));
     // The Delete key deletes in the analysis list anyway, without a count refresh,
     // and nothing in the next-level list.
     Label("StaticText3")->setText(QStringLiteral("old"));
@@ -278,12 +230,12 @@ class ListCommandsTest : public QObject {
     // A file that cannot be opened or written: the message, the list unchanged.
     chosenFiles_ = {Path("missing.Txt")};
     Trigger("Open2");
-    QCOMPARE(messages_.back().first,
+    QCOMPARE(messages_.back().text,
              QStringLiteral("ファイル %1 は開けません").arg(Path("missing.Txt")));
     QCOMPARE(w_->lists().ListBox1.Count(), 4);
     chosenFiles_ = {Path("no/such/folder.Txt")};
     Trigger("SaveAs1");
-    QCOMPARE(messages_.back().first,
+    QCOMPARE(messages_.back().text,
              QStringLiteral("ファイル %1 を作成できません").arg(Path("no/such/folder.Txt")));
     Trigger("Open1");  // EditFileName is the missing file now: it is created
     QCOMPARE(dir_->Read("missing.Txt"), std::string("\r\nx\r\ny\r\nz\r\n"));
@@ -322,7 +274,7 @@ class ListCommandsTest : public QObject {
     QCOMPARE(QApplication::clipboard()->text(), QStringLiteral("http://h/2.jpg\n"));
 
     Trigger("N8");  // asks first; the seam answers Yes
-    QCOMPARE(messages_.back().first, QStringLiteral("総てを削除しますか？"));
+    QCOMPARE(messages_.back().text, QStringLiteral("総てを削除しますか？"));
     QCOMPARE(w_->lists().ListBox1.Count(), 0);
   }
 
@@ -333,8 +285,8 @@ class ListCommandsTest : public QObject {
     QCOMPARE(Find<QLineEdit>("Edit1")->text(), QStringLiteral("http://h/page.html"));
     QApplication::clipboard()->setText(QStringLiteral("HTTP://h/page.html"));
     Trigger("Edit5");  // capitals refused, the field emptied
-    QCOMPARE(messages_.back().first, QStringLiteral("http://が有りません"));
-    QCOMPARE(messages_.back().second, QStringLiteral("確認"));
+    QCOMPARE(messages_.back().text, QStringLiteral("http://が有りません"));
+    QCOMPARE(messages_.back().caption, QStringLiteral("確認"));
     QVERIFY(Find<QLineEdit>("Edit1")->text().isEmpty());
     Find<QLineEdit>("Edit1")->setText(QStringLiteral("http://x/"));
     Trigger("Delete2");
@@ -354,9 +306,9 @@ class ListCommandsTest : public QObject {
     messages_.clear();
     w_ = std::make_unique<TFormCrt>();
     QCOMPARE(messages_.size(), size_t{2});
-    QVERIFY(messages_[0].first.contains(QStringLiteral("Tramo.ini")));
-    QVERIFY(messages_[1].first.contains(QString::fromStdString(path)));
-    QVERIFY(messages_[1].first.contains(QStringLiteral("file is larger than")));
+    QVERIFY(messages_[0].text.contains(QStringLiteral("Tramo.ini")));
+    QVERIFY(messages_[1].text.contains(QString::fromStdString(path)));
+    QVERIFY(messages_[1].text.contains(QStringLiteral("file is larger than")));
     QVERIFY(w_->close());
     struct stat info {};
     QCOMPARE(::stat(path.c_str(), &info), 0);
@@ -409,18 +361,18 @@ class ListCommandsTest : public QObject {
     QCOMPARE(dir_->Read("edit.aria2"),
              std::string("http://h/a.jpg\n  referer=http://h/index.html\n"));
     QCOMPARE(messages_.size(), size_t{1});  // the line that is no address was left out
-    QVERIFY(messages_[0].first.contains(QStringLiteral("1 行")));
+    QVERIFY(messages_[0].text.contains(QStringLiteral("1 行")));
     messages_.clear();
     Trigger("ListBox1ExportCurl");
     QCOMPARE(LastFileDialogTitleForTests(), QStringLiteral("curl 設定ファイルの書き出し"));
     QCOMPARE(messages_.size(), size_t{1});
-    QVERIFY(messages_[0].first.contains(QStringLiteral("を作成できません")));
+    QVERIFY(messages_[0].text.contains(QStringLiteral("を作成できません")));
 
     w_->hensu().RunFlag = 1;  // the analysis list's commands wait for the crawl
     chosenFiles_ = {Path("during.tsv")};
     Trigger("ListBox3ExportTsv");
     w_->hensu().RunFlag = 0;
-    QCOMPARE(messages_.back().first, QStringLiteral("　解析中にこの機能は使用できません。"));
+    QCOMPARE(messages_.back().text, QStringLiteral("　解析中にこの機能は使用できません。"));
     QVERIFY(!QFile::exists(Path("during.tsv")));
   }
 
@@ -434,7 +386,7 @@ class ListCommandsTest : public QObject {
         "127.0.0.1", {{"/a.jpg", {{image}}}, {"/b.jpg", {{"HTTP/1.0 404 Not Found\r\n\r\n"}}}});
     const std::string a = site.base() + "/a.jpg", b = site.base() + "/b.jpg";
     Trigger("ListBox1Check");  // an empty list has nothing to check
-    QCOMPARE(messages_.back().first, QStringLiteral("データがありません"));
+    QCOMPARE(messages_.back().text, QStringLiteral("データがありません"));
     QVERIFY(w_->findChild<LinkCheckWindow*>(QStringLiteral("LinkCheckWindow")) == nullptr);
     w_->lists().ListBox1.Add(a);
     w_->lists().ListBox1.Add(b);
@@ -459,12 +411,12 @@ class ListCommandsTest : public QObject {
     w_->hensu().RunFlag = 1;  // no deletion while a crawl runs
     window->DeleteFailed();
     w_->hensu().RunFlag = 0;
-    QCOMPARE(messages_.back().first, QStringLiteral("　解析中にこの機能は使用できません。"));
+    QCOMPARE(messages_.back().text, QStringLiteral("　解析中にこの機能は使用できません。"));
     QCOMPARE(w_->lists().ListBox1.Count(), 2);
     messages_.clear();
     window->DeleteFailed();
     QCOMPARE(messages_.size(), size_t{1});
-    QVERIFY(messages_[0].first.contains(QStringLiteral("1 行")));
+    QVERIFY(messages_[0].text.contains(QStringLiteral("1 行")));
     QCOMPARE(Lines(w_->lists().ListBox1), std::vector<std::string>{a});
     QCOMPARE(Label("StaticText18")->text(), QStringLiteral("1"));
     // The counts follow the deletion; a second press finds nothing to ask about.
@@ -476,7 +428,7 @@ class ListCommandsTest : public QObject {
     w_->hensu().RunFlag = 1;
     Trigger("ListBox3Check");
     w_->hensu().RunFlag = 0;
-    QCOMPARE(messages_.back().first, QStringLiteral("　解析中にこの機能は使用できません。"));
+    QCOMPARE(messages_.back().text, QStringLiteral("　解析中にこの機能は使用できません。"));
   }
 
   // A second リンク確認 while one runs ends the first and checks in full;
@@ -547,9 +499,9 @@ class ListCommandsTest : public QObject {
     Trigger("SessionOpen");
     QCOMPARE(chosenKinds_, std::vector<FileDialog::Kind>{FileDialog::Kind::kOpenExisting});
     QCOMPARE(messages_.size(), size_t{2});
-    QVERIFY(messages_[0].first.contains(QStringLiteral("禁止リストが 1 件")));
+    QVERIFY(messages_[0].text.contains(QStringLiteral("禁止リストが 1 件")));
     QCOMPARE(Lines(w_->lists().ListBox2), std::vector<std::string>{"private/"});
-    QCOMPARE(messages_[1].first, QStringLiteral("保存された解析を再開しますか？"));
+    QCOMPARE(messages_[1].text, QStringLiteral("保存された解析を再開しますか？"));
     QTRY_COMPARE_WITH_TIMEOUT(w_->hensu().RunFlag.load(), 0, 20000);
     QCOMPARE(Lines(w_->lists().ListBox3),
              (std::vector<std::string>{base + "/a.jpg", base + "/i.jpg"}));
@@ -564,8 +516,8 @@ class ListCommandsTest : public QObject {
     chosenFiles_ = {Path("bad.session")};
     Trigger("SessionOpen");
     QCOMPARE(messages_.size(), size_t{1});
-    QVERIFY(messages_[0].first.contains(
-        QStringLiteral("を開けません（ファイルが途中で切れています）")));
+    QVERIFY(
+        messages_[0].text.contains(QStringLiteral("を開けません（ファイルが途中で切れています）")));
     QCOMPARE(w_->lists().ListBox3.Count(), 2);
   }
 

@@ -22,13 +22,10 @@
 #include "files/SettingsFile.h"
 #include "http/ScriptedServer.h"
 #include "support/ExternalServer.h"
-#include "support/TempDir.h"
 #include "support/TestCertificates.h"
-#include "ui/MainForm.h"
-#include "ui/MessageBoxes.h"
 #include "ui/OverflowNotice.h"
-#include "ui/ShellOpen.h"
 #include "ui/UiTexts.h"
+#include "ui/WindowTest.h"
 
 namespace tramo::ui {
 
@@ -42,52 +39,21 @@ QStringList Rows(QListView* view) {
   return rows;
 }
 
-struct Message {
-  QString text;
-  QString caption;
-};
-
 }  // namespace
 
-class MainFormTest : public QObject {
+class MainFormTest : public WindowTest {
   Q_OBJECT
-
-  std::unique_ptr<testing::TempDir> config_;
-  std::vector<Message> messages_;
-  std::deque<bool> answers_;  // for Yes/No questions, in order; Yes when empty
-  std::vector<QString> opened_;
 
   std::unique_ptr<TFormCrt> NewWindow() {
     auto window = std::make_unique<TFormCrt>();
     window->show();
     return window;
   }
-  std::string SystemDir() const { return config_->path() + "/tramo/system"; }
-  template <typename T>
-  static T* Find(TFormCrt& window, const char* name) {
-    T* found = window.findChild<T*>(QString::fromLatin1(name));
-    if (found == nullptr) qFatal("no control %s", name);
-    return found;
-  }
 
  private slots:
-  void init() {
-    config_ = std::make_unique<testing::TempDir>();
-    ::setenv("XDG_CONFIG_HOME", config_->path().c_str(), 1);
-    messages_.clear();
-    answers_.clear();
-    opened_.clear();
-    SetMessageAnswererForTests([this](const QString& text, const QString& caption) {
-      messages_.push_back({text, caption});
-      if (answers_.empty()) return true;
-      const bool answer = answers_.front();
-      answers_.pop_front();
-      return answer;
-    });
-    SetShellOpenerForTests([this](const QString& address) { opened_.push_back(address); });
-  }
+  void init() { SetUpWindowTest(); }
 
-  void cleanup() { config_.reset(); }
+  void cleanup() { TearDownWindowTest(); }
 
   void opensWithDefaultsAndNamedControls() {
     auto w = NewWindow();
@@ -156,7 +122,7 @@ class MainFormTest : public QObject {
 
   void settingsFileStartsValid() {
     QFETCH(QString, file);
-    config_->Write("tramo/system/Tramo.ini", file.toStdString());
+    dir_->Write("config/tramo/system/Tramo.ini", file.toStdString());
     auto w = NewWindow();
     QFETCH(int, timeOut);
     QFETCH(int, depth);
@@ -199,7 +165,7 @@ class MainFormTest : public QObject {
   }
 
   void unwritableSettingsFolderSaysSo() {
-    config_->Write("tramo", "a file where the folder should be");
+    dir_->Write("config/tramo", "a file where the folder should be");
     auto w = NewWindow();
     Find<QLineEdit>(*w, "Edit1")->setText(QStringLiteral("not an address"));
     w->Label2Click();
@@ -253,7 +219,7 @@ class MainFormTest : public QObject {
       QCOMPARE(Rows(Find<QListView>(*w, "ListBox3")),
                (QStringList{base + QStringLiteral("/img/a.jpg"), base + QStringLiteral("/x.jpg")}));
       const std::vector<std::string> lines =
-          crawl::SettingsParagraphs(config_->Read("tramo/system/Tramo.ini"));
+          crawl::SettingsParagraphs(dir_->Read("config/tramo/system/Tramo.ini"));
       QCOMPARE(lines.size(), size_t{22});
       QCOMPARE(lines[12], std::string("1"));
       QCOMPARE(lines[16], certificates.caFile());

@@ -21,30 +21,15 @@
 #include <memory>
 
 #include "files/SettingsFile.h"
-#include "support/TempDir.h"
 #include "ui/ClickLabel.h"
-#include "ui/MainForm.h"
-#include "ui/MessageBoxes.h"
-#include "ui/PicUp.h"
 #include "ui/QtTranslation.h"
-#include "ui/ShellOpen.h"
+#include "ui/WindowTest.h"
 
 namespace tramo::ui {
 
-class WindowInputTest : public QObject {
+class WindowInputTest : public WindowTest {
   Q_OBJECT
 
-  std::unique_ptr<testing::TempDir> config_;
-  std::vector<QString> messages_;
-  std::function<void(TForm1&)> filterAnswer_;
-  std::unique_ptr<TFormCrt> w_;
-
-  template <typename T>
-  T* Find(const char* name) {
-    T* found = w_->findChild<T*>(QString::fromLatin1(name));
-    if (found == nullptr) qFatal("no control %s", name);
-    return found;
-  }
   void Fill(crawl::SharedList& list, std::initializer_list<const char*> lines) {
     for (const char* line : lines) list.Add(line);
     list.Refresh();
@@ -58,23 +43,11 @@ class WindowInputTest : public QObject {
 
  private slots:
   void init() {
-    config_ = std::make_unique<testing::TempDir>();
-    ::setenv("XDG_CONFIG_HOME", config_->path().c_str(), 1);
-    messages_.clear();
-    SetMessageAnswererForTests([this](const QString& text, const QString&) {
-      messages_.push_back(text);
-      return true;
-    });
-    SetLineFilterAnswererForTests([this](TForm1& form) { filterAnswer_(form); });
-    SetShellOpenerForTests([](const QString&) {});
-    w_ = std::make_unique<TFormCrt>();
-    w_->show();
+    SetUpWindowTest();
+    OpenWindow();
   }
 
-  void cleanup() {
-    w_.reset();
-    config_.reset();
-  }
+  void cleanup() { TearDownWindowTest(); }
 
   // Escape and the window manager's close act as "戻　る": nothing is deleted.
   void filterDialogClosedAnyOtherWayIsGoBack() {
@@ -177,7 +150,7 @@ class WindowInputTest : public QObject {
     QTest::mouseDClick(view->viewport(), Qt::LeftButton, Qt::NoModifier, QPoint(50, 50));
     w_->hensu().RunFlag = 0;
     QCOMPARE(messages_.size(), size_t{1});
-    QCOMPARE(messages_[0], QStringLiteral("解析中は表示できません"));
+    QCOMPARE(messages_[0].text, QStringLiteral("解析中は表示できません"));
 
     auto* bar = Find<QProgressBar>("ProgressBar1");
     w_->SetWorkerProgressMax(1, 500);
