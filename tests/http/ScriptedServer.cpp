@@ -3,8 +3,6 @@
 
 #include <cstdio>
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -31,24 +29,6 @@ Step RepeatSend(std::string chunk, int64_t count) {
 Script Reply(std::string response) { return {ReadRequest(), Send(std::move(response)), Close()}; }
 
 namespace {
-int Listen(int* port) {
-  const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  const int one = 1;
-  ::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
-  if (::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
-      ::listen(fd, 16) != 0) {
-    ::close(fd);
-    throw std::runtime_error("cannot listen on 127.0.0.1");
-  }
-  socklen_t length = sizeof address;
-  ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
-  *port = ntohs(address.sin_port);
-  return fd;
-}
-
 bool SendAll(int fd, const std::string& bytes) {
   size_t sent = 0;
   while (sent < bytes.size()) {
@@ -60,9 +40,9 @@ bool SendAll(int fd, const std::string& bytes) {
 }
 }  // namespace
 
-ScriptedServer::ScriptedServer(std::vector<Script> scripts) : scripts_(std::move(scripts)) {
-  listenFd_ = Listen(&port_);
-  thread_ = std::thread([this] { Serve(); });
+ScriptedServer::ScriptedServer(std::vector<Script> scripts)
+    : LoopbackServer(Kind::kStream), scripts_(std::move(scripts)) {
+  StartServing();
 }
 
 ScriptedServer::~ScriptedServer() { Stop(); }
@@ -74,10 +54,8 @@ void ScriptedServer::Stop() {
     stop_ = true;
   }
   stopping_.notify_all();
-  ::shutdown(listenFd_, SHUT_RDWR);
-  thread_.join();
+  StopServing();
   for (auto& connection : connectionThreads_) connection.join();
-  ::close(listenFd_);
 }
 
 std::vector<std::string> ScriptedServer::requests() {
@@ -113,26 +91,17 @@ bool ScriptedServer::Pause(int ms) {
   return !stopping_.wait_for(lock, std::chrono::milliseconds(ms), [this] { return stop_; });
 }
 
-void ScriptedServer::Serve() {
-  for (size_t index = 0;; ++index) {
-    pollfd pfd{listenFd_, POLLIN, 0};
-    ::poll(&pfd, 1, -1);
-    {
-      std::lock_guard lock(mutex_);
-      if (stop_) return;
-    }
-    const int fd = ::accept4(listenFd_, nullptr, nullptr, SOCK_CLOEXEC);
-    if (fd < 0) continue;
-    {
-      std::lock_guard lock(mutex_);
-      requests_.emplace_back();
-      connections_.fetch_add(1);
-    }
-    stopping_.notify_all();
-    // Each connection runs on its own, so several clients can be held at once.
-    connectionThreads_.emplace_back(
-        [this, fd, index] { Run(fd, scripts_[std::min(index, scripts_.size() - 1)], index); });
+void ScriptedServer::Accepted(int fd) {
+  const size_t index = accepted_++;
+  {
+    std::lock_guard lock(mutex_);
+    requests_.emplace_back();
+    connections_.fetch_add(1);
   }
+  stopping_.notify_all();
+  // Each connection runs on its own, so several clients can be held at once.
+  connectionThreads_.emplace_back(
+      [this, fd, index] { Run(fd, scripts_[std::min(index, scripts_.size() - 1)], index); });
 }
 
 void ScriptedServer::Run(int fd, const Script& script, size_t index) {
@@ -211,10 +180,8 @@ void ScriptedServer::Run(int fd, const Script& script, size_t index) {
 }
 
 int ClosedPort() {
-  int port = 0;
-  const int fd = Listen(&port);
-  ::close(fd);
-  return port;
+  const tramo::testing::LoopbackServer probe(tramo::testing::LoopbackServer::Kind::kStream);
+  return probe.port();  // closed once the probe goes
 }
 
 }  // namespace tramo::http::testing

@@ -15,6 +15,8 @@
 #include <thread>
 #include <vector>
 
+#include "support/LoopbackServer.h"
+
 namespace tramo::http::testing {
 
 struct Step {
@@ -51,15 +53,12 @@ Step Hold();
 // A whole reply: read the request, send `response`, close.
 Script Reply(std::string response);
 
-class ScriptedServer {
+class ScriptedServer final : public tramo::testing::LoopbackServer {
  public:
   explicit ScriptedServer(std::vector<Script> scripts);
-  ~ScriptedServer();
-  ScriptedServer(const ScriptedServer&) = delete;
-  ScriptedServer& operator=(const ScriptedServer&) = delete;
+  ~ScriptedServer() override;
 
-  int port() const { return port_; }
-  std::string base() const { return "http://127.0.0.1:" + std::to_string(port_); }
+  std::string base() const { return "http://127.0.0.1:" + std::to_string(port()); }
   // Requests received so far, one per connection.
   std::vector<std::string> requests();
   int connections();
@@ -70,12 +69,10 @@ class ScriptedServer {
   void Stop();
 
  private:
-  void Serve();
+  void Accepted(int fd) override;
   void Run(int fd, const Script& script, size_t index);
   bool Pause(int ms);  // false when stopping
 
-  int listenFd_ = -1;
-  int port_ = 0;
   std::vector<Script> scripts_;
   std::mutex mutex_;
   std::condition_variable stopping_;
@@ -83,8 +80,8 @@ class ScriptedServer {
   bool released_ = false;              // guarded by mutex_
   std::vector<std::string> requests_;  // guarded by mutex_
   std::atomic<int> connections_{0};
-  std::thread thread_;
-  std::vector<std::thread> connectionThreads_;  // touched by the accepting thread, then Stop
+  size_t accepted_ = 0;                         // the serving thread's
+  std::vector<std::thread> connectionThreads_;  // the serving thread's, then Stop's
 };
 
 // A port on 127.0.0.1 that nothing listens on.

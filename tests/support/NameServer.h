@@ -7,36 +7,35 @@
 // TRAMO_NAME_SERVER=Address() (NameServerOverride does that for a scope).
 // Stopped and joined by the destructor.
 
-#include <atomic>
+#include <condition_variable>
+#include <mutex>
 #include <string>
-#include <thread>
+
+#include "support/LoopbackServer.h"
 
 namespace tramo::testing {
 
-class NameServer {
+class NameServer final : public LoopbackServer {
  public:
   enum class Mode { kSilent, kGarbage, kTruncated, kNotFound, kAnswer };
   // For kAnswer, every name gets `address` (dotted IPv4).
   explicit NameServer(Mode mode, std::string address = "127.0.0.1");
-  ~NameServer();
-  NameServer(const NameServer&) = delete;
-  NameServer& operator=(const NameServer&) = delete;
+  ~NameServer() override;
 
-  std::string Address() const { return "127.0.0.1:" + std::to_string(port_); }
-  int Queries() const { return queries_.load(); }
-  // Blocks until `count` queries have arrived.
-  void WaitQueries(int count) const;
+  std::string Address() const { return "127.0.0.1:" + std::to_string(port()); }
+  int Queries();
+  // Blocks until `count` queries have arrived (at most 30 s, then says so
+  // on standard error and returns).
+  void WaitQueries(int count);
 
  private:
-  void Serve();
+  void Readable() override;
 
   Mode mode_;
   std::string answer_;
-  int fd_ = -1;
-  int stopFd_ = -1;
-  int port_ = 0;
-  mutable std::atomic<int> queries_{0};
-  std::thread thread_;
+  std::mutex mutex_;
+  std::condition_variable queried_;
+  int queries_ = 0;  // guarded by mutex_
 };
 
 // Sets TRAMO_NAME_SERVER for the life of the object.

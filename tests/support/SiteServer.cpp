@@ -3,8 +3,6 @@
 
 #include <cstdio>
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -17,20 +15,8 @@ namespace tramo::testing {
 std::string Ok(const std::string& body) { return "HTTP/1.0 200 OK\r\n\r\n" + body; }
 
 SiteServer::SiteServer(const std::string& address, std::map<std::string, std::vector<Reply>> site)
-    : address_(address), site_(std::move(site)) {
-  listenFd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  sockaddr_in bound{};
-  bound.sin_family = AF_INET;
-  if (::inet_pton(AF_INET, address.c_str(), &bound.sin_addr) != 1 ||
-      ::bind(listenFd_, reinterpret_cast<sockaddr*>(&bound), sizeof bound) != 0 ||
-      ::listen(listenFd_, 64) != 0) {
-    ::close(listenFd_);
-    throw std::runtime_error("cannot listen on " + address);
-  }
-  socklen_t length = sizeof bound;
-  ::getsockname(listenFd_, reinterpret_cast<sockaddr*>(&bound), &length);
-  port_ = ntohs(bound.sin_port);
-  thread_ = std::thread([this] { Serve(); });
+    : LoopbackServer(Kind::kStream, address), site_(std::move(site)) {
+  StartServing();
 }
 
 SiteServer::~SiteServer() {
@@ -39,10 +25,8 @@ SiteServer::~SiteServer() {
     stop_ = true;
   }
   stopping_.notify_all();
-  ::shutdown(listenFd_, SHUT_RDWR);
-  thread_.join();
+  StopServing();
   for (std::thread& connection : connections_) connection.join();
-  ::close(listenFd_);
 }
 
 std::vector<SiteServer::Request> SiteServer::requests() {
@@ -70,23 +54,12 @@ bool SiteServer::Pause(std::chrono::milliseconds delay) {
   return !stopping_.wait_for(lock, delay, [this] { return stop_; });
 }
 
-void SiteServer::Serve() {
-  for (;;) {
-    pollfd pfd{listenFd_, POLLIN, 0};
-    ::poll(&pfd, 1, 100);
-    {
-      std::lock_guard lock(mutex_);
-      if (stop_) return;
-    }
-    if ((pfd.revents & POLLIN) == 0) continue;
-    const int fd = ::accept4(listenFd_, nullptr, nullptr, SOCK_CLOEXEC);
-    if (fd < 0) continue;
-    {
-      std::lock_guard lock(mutex_);
-      maxOpen_ = std::max(maxOpen_, ++open_);
-    }
-    connections_.emplace_back([this, fd] { Answer(fd); });
+void SiteServer::Accepted(int fd) {
+  {
+    std::lock_guard lock(mutex_);
+    maxOpen_ = std::max(maxOpen_, ++open_);
   }
+  connections_.emplace_back([this, fd] { Answer(fd); });
 }
 
 void SiteServer::Answer(int fd) {

@@ -17,9 +17,11 @@
 #include <thread>
 #include <vector>
 
+#include "support/LoopbackServer.h"
+
 namespace tramo::testing {
 
-class SiteServer {
+class SiteServer final : public LoopbackServer {
  public:
   using Clock = std::chrono::steady_clock;
   struct Reply {
@@ -34,11 +36,9 @@ class SiteServer {
   };
 
   SiteServer(const std::string& address, std::map<std::string, std::vector<Reply>> site);
-  ~SiteServer();
-  SiteServer(const SiteServer&) = delete;
-  SiteServer& operator=(const SiteServer&) = delete;
+  ~SiteServer() override;
 
-  std::string base() const { return "http://" + address_ + ":" + std::to_string(port_); }
+  std::string base() const { return "http://" + address() + ":" + std::to_string(port()); }
   std::vector<Request> requests();
   // Blocks until `count` requests have arrived (at most 30 s, then says so
   // on standard error and returns).
@@ -46,13 +46,10 @@ class SiteServer {
   int maxOpen();
 
  private:
-  void Serve();
+  void Accepted(int fd) override;
   void Answer(int fd);
   bool Pause(std::chrono::milliseconds delay);  // false when stopping
 
-  std::string address_;
-  int port_ = 0;
-  int listenFd_ = -1;
   std::map<std::string, std::vector<Reply>> site_;
   std::mutex mutex_;
   std::condition_variable stopping_;      // also told of every request
@@ -60,8 +57,7 @@ class SiteServer {
   std::map<std::string, size_t> served_;  // guarded by mutex_
   std::vector<Request> requests_;         // guarded by mutex_
   int open_ = 0, maxOpen_ = 0;            // guarded by mutex_
-  std::thread thread_;
-  std::vector<std::thread> connections_;  // the accepting thread's, then the destructor's
+  std::vector<std::thread> connections_;  // the serving thread's, then the destructor's
 };
 
 // "HTTP/1.0 200 OK" with `body`.

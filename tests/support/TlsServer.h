@@ -15,9 +15,11 @@
 #include <thread>
 #include <vector>
 
+#include "support/LoopbackServer.h"
+
 namespace tramo::testing {
 
-class TlsServer {
+class TlsServer final : public LoopbackServer {
  public:
   enum class End { kCloseNotify, kCloseWithoutNotify, kReset };
 
@@ -25,18 +27,15 @@ class TlsServer {
             End end);
   TlsServer(const std::string& certificateFile, const std::string& keyFile,
             std::vector<std::string> replies, End end = End::kCloseNotify);
-  ~TlsServer();
-  TlsServer(const TlsServer&) = delete;
-  TlsServer& operator=(const TlsServer&) = delete;
-  int port() const { return port_; }
-  std::string base() const { return "https://127.0.0.1:" + std::to_string(port_); }
+  ~TlsServer() override;
+  std::string base() const { return "https://127.0.0.1:" + std::to_string(port()); }
   // The requests received over TLS so far, in order.
   std::vector<std::string> requests();
   // Connections whose TLS handshake failed.
   int failedHandshakes();
 
  private:
-  void Serve();
+  void Accepted(int fd) override;
   void ServeOne(int fd);
 
   std::vector<std::string> replies_;
@@ -45,10 +44,6 @@ class TlsServer {
   std::vector<std::string> requests_;  // guarded by mutex_
   int failedHandshakes_ = 0;           // guarded by mutex_
   void* ctx_ = nullptr;                // SSL_CTX
-  int listenFd_ = -1;
-  int stopFd_ = -1;
-  int port_ = 0;
-  std::thread thread_;
 };
 
 }  // namespace tramo::testing
