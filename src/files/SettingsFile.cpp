@@ -11,6 +11,7 @@
 #include "crawl/Hensu.h"
 #include "crawl/OptionTable.h"
 #include "files/ListFile.h"
+#include "files/RichText.h"
 #include "platform/AtomicFile.h"
 #include "platform/FileRead.h"
 #include "platform/IntegerText.h"
@@ -82,164 +83,11 @@ std::string Utf16ToUtf8(std::string_view bytes, bool bigEndian) {
   return out;
 }
 
-bool HexDigit(char c, int& value) {
-  if (c >= '0' && c <= '9')
-    value = c - '0';
-  else if (c >= 'a' && c <= 'f')
-    value = c - 'a' + 10;
-  else if (c >= 'A' && c <= 'F')
-    value = c - 'A' + 10;
-  else
-    return false;
-  return true;
-}
-
-// The plain text of a rich-text document: paragraphs end at \par, \'hh
-// gives a byte, \uN a character (UTF-8), groups that hold no text (font
-// and colour tables, \* destinations, document information) are skipped.
-std::vector<std::string> RichTextParagraphs(std::string_view rtf) {
-  std::vector<std::string> paragraphs;
-  std::string current;
-  int depth = 0;
-  int skipDepth = 0;  // > 0: inside a group whose text is not content
-  int fallbackSkip = 0;
-  int unicodeSkip = 1;
-  size_t i = 0;
-  const auto emit = [&](char c) {
-    if (skipDepth == 0 && fallbackSkip == 0)
-      current += c;
-    else if (fallbackSkip > 0)
-      --fallbackSkip;
-  };
-  while (i < rtf.size()) {
-    const char c = rtf[i];
-    if (c == '{') {
-      ++depth;
-      ++i;
-      if (skipDepth == 0 && i + 1 < rtf.size() && rtf[i] == '\\' && rtf[i + 1] == '*')
-        skipDepth = depth;
-      continue;
-    }
-    if (c == '}') {
-      if (skipDepth == depth) skipDepth = 0;
-      --depth;
-      ++i;
-      continue;
-    }
-    if (c == '\r' || c == '\n') {
-      ++i;
-      continue;
-    }
-    if (c != '\\') {
-      emit(c);
-      ++i;
-      continue;
-    }
-    ++i;
-    if (i >= rtf.size()) break;
-    const char next = rtf[i];
-    if (next == '\\' || next == '{' || next == '}') {
-      emit(next);
-      ++i;
-      continue;
-    }
-    if (next == '\'') {
-      int high = 0, low = 0;
-      if (i + 2 < rtf.size() && HexDigit(rtf[i + 1], high) && HexDigit(rtf[i + 2], low)) {
-        emit(static_cast<char>(high * 16 + low));
-        i += 3;
-      } else {
-        ++i;
-      }
-      continue;
-    }
-    if (next == '\r' || next == '\n') {  // "\" before a line end is a paragraph
-      if (skipDepth == 0) {
-        paragraphs.push_back(current);
-        current.clear();
-      }
-      ++i;
-      continue;
-    }
-    // A control word: letters, an optional signed number, one optional space.
-    size_t start = i;
-    while (i < rtf.size() && ((rtf[i] >= 'a' && rtf[i] <= 'z') || (rtf[i] >= 'A' && rtf[i] <= 'Z')))
-      ++i;
-    const std::string_view word = rtf.substr(start, i - start);
-    if (word.empty()) {  // a control symbol such as \~ or \-
-      if (next == '~' && skipDepth == 0) current += ' ';
-      ++i;
-      continue;
-    }
-    long number = 0;
-    bool hasNumber = false;
-    bool negative = false;
-    if (i < rtf.size() && rtf[i] == '-') {
-      negative = true;
-      ++i;
-    }
-    while (i < rtf.size() && rtf[i] >= '0' && rtf[i] <= '9' && number < 1000000) {
-      number = number * 10 + (rtf[i] - '0');
-      hasNumber = true;
-      ++i;
-    }
-    if (negative) number = -number;
-    if (i < rtf.size() && rtf[i] == ' ') ++i;
-    fallbackSkip = 0;
-    if (word == "par" || word == "line") {
-      if (skipDepth == 0) {
-        paragraphs.push_back(current);
-        current.clear();
-      }
-    } else if (word == "tab") {
-      emit('\t');
-    } else if (word == "u" && hasNumber) {
-      if (skipDepth == 0)
-        platform::AppendUtf8(current,
-                             static_cast<unsigned>(number < 0 ? number + 65536 : number) & 0xFFFF);
-      fallbackSkip = unicodeSkip;
-    } else if (word == "uc" && hasNumber) {
-      unicodeSkip = static_cast<int>(number);
-    } else if (skipDepth == 0 &&
-               (word == "fonttbl" || word == "colortbl" || word == "stylesheet" || word == "info" ||
-                word == "pict" || word == "header" || word == "footer")) {
-      skipDepth = depth;
-    }
-  }
-  if (!current.empty()) paragraphs.push_back(current);
-  return paragraphs;
-}
-
 }  // namespace
 
 std::string SettingsFilePath(const std::string& systemDir) { return systemDir + "/Tramo.ini"; }
 
 std::string ForbiddenListPath(const std::string& systemDir) { return systemDir + "UnLink.ini"; }
-
-std::string RichTextDocument(const std::vector<std::string>& paragraphs) {
-  std::string rtf =
-      "{\\rtf1\\ansi\\ansicpg932\\deff0{\\fonttbl{\\f0\\fnil\\fcharset128 MS PGothic;}}\r\n"
-      "\\viewkind4\\uc1\\pard\\f0\\fs18 ";
-  static constexpr char kHex[] = "0123456789abcdef";
-  for (const std::string& paragraph : paragraphs) {
-    for (const char c : paragraph) {
-      const auto b = static_cast<unsigned char>(c);
-      if (c == '\\' || c == '{' || c == '}') {
-        rtf += '\\';
-        rtf += c;
-      } else if (b >= 0x80 || b < 0x20) {
-        rtf += "\\'";
-        rtf += kHex[b >> 4];
-        rtf += kHex[b & 15];
-      } else {
-        rtf += c;
-      }
-    }
-    rtf += "\\par\r\n";
-  }
-  rtf += "}\r\n";
-  return rtf;
-}
 
 std::vector<std::string> SettingsParagraphs(std::string_view bytes) {
   const size_t nul = bytes.find('\0');

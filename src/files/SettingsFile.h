@@ -26,9 +26,6 @@ class Hensu;
 std::string SettingsFilePath(const std::string& systemDir);
 std::string ForbiddenListPath(const std::string& systemDir);
 
-// A rich-text document whose plain text is `paragraphs`, one per
-// paragraph; bytes outside ASCII are written as \'hh escapes.
-std::string RichTextDocument(const std::vector<std::string>& paragraphs);
 // The paragraphs of a rich-text document, or the lines of plain text when
 // `bytes` is not rich text. Bytes are kept as they were written.
 std::vector<std::string> SettingsParagraphs(std::string_view bytes);

@@ -107,38 +107,34 @@ std::string LastUsedProfile(const std::string& folder,
 // More tabs and windows than a real session holds: past it the log is not ours.
 constexpr size_t kMaxTabs = 100000;
 
-}  // namespace
-
-std::string FrontPageOfSessionLog(std::string_view bytes,
-                                  std::chrono::steady_clock::time_point deadline) {
-  int32_t version = 0;
-  if (bytes.size() < 8 || bytes.substr(0, 4) != "SNSS" || !ReadInt32(bytes, 4, version) ||
-      version != 3) {
-    return {};  // version 3: plain, with the marker; others are encrypted or unknown
+// Calls `command` with each record's id and payload; false when the
+// deadline passed first or the command said stop. A torn last record ends the log.
+template <typename Command>
+bool ForEachRecord(std::string_view bytes, std::chrono::steady_clock::time_point deadline,
+                   const Command& command) {
+  size_t pos = 8;
+  for (uint32_t count = 0; pos + 2 <= bytes.size(); ++count) {
+    if ((count & 4095) == 0 && std::chrono::steady_clock::now() >= deadline) return false;
+    const size_t size =
+        static_cast<unsigned char>(bytes[pos]) | (static_cast<unsigned char>(bytes[pos + 1]) << 8);
+    if (size == 0 || pos + 2 + size > bytes.size()) break;
+    if (!command(static_cast<uint8_t>(bytes[pos + 2]), bytes.substr(pos + 3, size - 1)))
+      return false;
+    pos += 2 + size;
   }
-  // Calls `command` with each record's id and payload; false when the
-  // deadline passed first. A torn last record ends the log.
-  const auto forEachRecord = [&](const auto& command) {
-    size_t pos = 8;
-    for (uint32_t count = 0; pos + 2 <= bytes.size(); ++count) {
-      if ((count & 4095) == 0 && std::chrono::steady_clock::now() >= deadline) return false;
-      const size_t size = static_cast<unsigned char>(bytes[pos]) |
-                          (static_cast<unsigned char>(bytes[pos + 1]) << 8);
-      if (size == 0 || pos + 2 + size > bytes.size()) break;
-      if (!command(static_cast<uint8_t>(bytes[pos + 2]), bytes.substr(pos + 3, size - 1)))
-        return false;
-      pos += 2 + size;
-    }
-    return true;
-  };
-  // First pass: windows and tabs, without the addresses, which only the
-  // chosen tab needs (the second pass finds its one).
+  return true;
+}
+
+// The windows and tabs of a log, without the addresses.
+struct SessionWindows {
   std::map<int32_t, Tab> tabs;
   std::map<int32_t, int32_t> selectedTab;  // window → index of its selected tab
   std::set<int32_t> closedWindows;
   int32_t activeWindow = -1;
   bool marker = false;
-  const bool read = forEachRecord([&](uint8_t id, std::string_view payload) {
+
+  // One record; false once the log holds more than a session could.
+  bool Take(uint8_t id, std::string_view payload) {
     int32_t a = 0, b = 0;
     switch (id) {
       case kInitialStateMarker:
@@ -170,37 +166,61 @@ std::string FrontPageOfSessionLog(std::string_view bytes,
     }
     return tabs.size() <= kMaxTabs && selectedTab.size() <= kMaxTabs &&
            closedWindows.size() <= kMaxTabs;
-  });
-  if (!read || !marker) return {};
-  if (activeWindow < 0) {
-    // No record says which window is active: with one window open, it is that one.
-    std::set<int32_t> open;
-    for (const auto& [id, tab] : tabs) {
-      if (!tab.closed && tab.window >= 0 && closedWindows.count(tab.window) == 0)
-        open.insert(tab.window);
+  }
+
+  // The active window's selected tab: its id and tab, or null.
+  std::pair<int32_t, const Tab*> Selected() {
+    if (activeWindow < 0) {
+      // No record says which window is active: with one window open, it is that one.
+      std::set<int32_t> open;
+      for (const auto& [id, tab] : tabs) {
+        if (!tab.closed && tab.window >= 0 && closedWindows.count(tab.window) == 0)
+          open.insert(tab.window);
+      }
+      if (open.size() != 1) return {0, nullptr};
+      activeWindow = *open.begin();
     }
-    if (open.size() != 1) return {};
-    activeWindow = *open.begin();
+    if (closedWindows.count(activeWindow) != 0) return {0, nullptr};
+    std::vector<std::pair<int32_t, const Tab*>> windowTabs;
+    for (const auto& [id, tab] : tabs) {
+      if (tab.window == activeWindow && !tab.closed) windowTabs.emplace_back(id, &tab);
+    }
+    std::stable_sort(windowTabs.begin(), windowTabs.end(), [](const auto& x, const auto& y) {
+      return x.second->visualIndex < y.second->visualIndex;
+    });
+    const auto selected = selectedTab.find(activeWindow);
+    if (selected == selectedTab.end() || selected->second < 0 ||
+        static_cast<size_t>(selected->second) >= windowTabs.size()) {
+      return {0, nullptr};
+    }
+    return windowTabs[static_cast<size_t>(selected->second)];
   }
-  if (closedWindows.count(activeWindow) != 0) return {};
-  std::vector<std::pair<int32_t, const Tab*>> windowTabs;
-  for (const auto& [id, tab] : tabs) {
-    if (tab.window == activeWindow && !tab.closed) windowTabs.emplace_back(id, &tab);
+};
+
+}  // namespace
+
+std::string FrontPageOfSessionLog(std::string_view bytes,
+                                  std::chrono::steady_clock::time_point deadline) {
+  int32_t version = 0;
+  if (bytes.size() < 8 || bytes.substr(0, 4) != "SNSS" || !ReadInt32(bytes, 4, version) ||
+      version != 3) {
+    return {};  // version 3: plain, with the marker; others are encrypted or unknown
   }
-  std::stable_sort(windowTabs.begin(), windowTabs.end(), [](const auto& x, const auto& y) {
-    return x.second->visualIndex < y.second->visualIndex;
-  });
-  const auto selected = selectedTab.find(activeWindow);
-  if (selected == selectedTab.end() || selected->second < 0 ||
-      static_cast<size_t>(selected->second) >= windowTabs.size()) {
+  // First pass: windows and tabs, without the addresses, which only the
+  // chosen tab needs (the second pass finds its one).
+  SessionWindows windows;
+  if (!ForEachRecord(
+          bytes, deadline,
+          [&](uint8_t id, std::string_view payload) { return windows.Take(id, payload); }) ||
+      !windows.marker) {
     return {};
   }
-  const int32_t tabId = windowTabs[static_cast<size_t>(selected->second)].first;
-  const Tab* tab = windowTabs[static_cast<size_t>(selected->second)].second;
+  const auto [tabId, tab] = windows.Selected();
+  if (tab == nullptr) return {};
   // Second pass: the last address recorded for the tab's current entry.
   std::string_view page;
   bool found = false;
-  const bool readAgain = forEachRecord([&](uint8_t id, std::string_view payload) {
+  const bool read = ForEachRecord(bytes, deadline, [&](uint8_t id, std::string_view payload) {
     if (id != kUpdateTabNavigation) return true;
     // A pickle: its own payload size, then tab id, index and the address as
     // a length and bytes.
@@ -213,7 +233,7 @@ std::string FrontPageOfSessionLog(std::string_view bytes,
     }
     return true;
   });
-  return readAgain && found ? std::string(page) : std::string();
+  return read && found ? std::string(page) : std::string();
 }
 
 QString ChromiumFrontPage(const std::vector<std::string>& userDataFolders,

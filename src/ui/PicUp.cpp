@@ -85,6 +85,11 @@ TForm1::TForm1(QWidget* parent)
   SpeedButton2 = Named(new QPushButton(QStringLiteral("戻　る"), this), "SpeedButton2");
   SpeedButton2->setGeometry(577, 96, 75, 28);
 
+  ConnectChoices();
+}
+
+// The scope's and the action's buttons set the rule; the buttons below end the dialog.
+void TForm1::ConnectChoices() {
   connect(RadioButton4, &QRadioButton::toggled, this, [this](bool on) {
     if (!on) return;
     rule_.FilterScope = 2;

@@ -50,6 +50,7 @@ class TForm1 final : public QDialog {
 
  private:
   void ShowPositionEdit();
+  void ConnectChoices();
   void SpeedButton1Click();
   void SpeedButton2Click();
 

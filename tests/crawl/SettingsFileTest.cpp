@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include "crawl/Hensu.h"
+#include "files/RichText.h"
 #include "support/TempDir.h"
 
 namespace tramo::crawl {
