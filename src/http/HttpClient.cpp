@@ -392,14 +392,9 @@ void THttpClient::ReadResponseHeader() {
       Location = line.size() > 10 ? WithoutLineEnd(line).substr(10, 256) : std::string();
       locationInResponse_ = true;
     } else if (name == "CONTENT-LENGTH:") {
-      const size_t digits = line.find_first_of("0123456789", name.size());
-      int64_t value = 0;
-      for (size_t i = digits;
-           i != std::string::npos && i < line.size() && line[i] >= '0' && line[i] <= '9'; ++i) {
-        value = std::min<int64_t>(value * 10 + (line[i] - '0'), INT32_MAX);
-      }
-      ExpectedBytes = static_cast<int32_t>(value);
-      AnnouncedLength = AnnouncedContentLength(WithoutLineEnd(line).substr(name.size()));
+      const std::string value = WithoutLineEnd(line).substr(name.size());
+      ExpectedBytes = ProgressLength(value);
+      AnnouncedLength = AnnouncedContentLength(value);
     }
     store(line);
   } while (!(line.empty() || line == "\n" || line == "\r\n"));

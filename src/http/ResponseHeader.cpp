@@ -38,6 +38,16 @@ int64_t AnnouncedContentLength(std::string_view value) {
   return length;
 }
 
+int32_t ProgressLength(std::string_view value) {
+  const size_t digits = value.find_first_of("0123456789");
+  int64_t length = 0;
+  for (size_t i = digits;
+       i != std::string_view::npos && i < value.size() && value[i] >= '0' && value[i] <= '9'; ++i) {
+    length = std::min<int64_t>(length * 10 + (value[i] - '0'), INT32_MAX);
+  }
+  return static_cast<int32_t>(length);
+}
+
 // Read by hand: strptime's day and month names follow the process's
 // locale, which a window takes from the user.
 std::optional<std::time_t> HttpDate(std::string_view text) {

@@ -22,7 +22,12 @@ std::optional<std::string_view> ResponseHeaderValue(std::string_view header,
                                                     std::string_view upperName);
 
 // A Content-Length value: decimal digits with blanks around them, else -1.
+// The body's end and a body cut short are judged by it.
 int64_t AnnouncedContentLength(std::string_view value);
+// The length the progress bar shows for a Content-Length value: its first
+// run of decimal digits (at most INT32_MAX), 0 when it has none. Lenient, as
+// a bar's maximum can be; nothing else is judged by it.
+int32_t ProgressLength(std::string_view value);
 
 // The Retry-After of a response header (seconds, or an HTTP date taken
 // against `now`), when it has one that can be read.

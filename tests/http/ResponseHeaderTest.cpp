@@ -52,6 +52,23 @@ INSTANTIATE_TEST_SUITE_P(
         FieldCase{"NoName", "HTTP/1.0 200 OK\r\nContent-Disposition: attachment\r\n", -1, "", ""}),
     [](const auto& row) { return std::string(row.param.name); });
 
+// The progress bar's maximum is lenient; the body's end is not.
+TEST(ResponseHeader, ProgressLengthTakesTheFirstDigits) {
+  const struct {
+    const char* value;
+    int32_t progress;
+    int64_t announced;
+  } cases[] = {{" 42", 42, 42},
+               {"4x", 4, -1},
+               {"abc 12 7", 12, -1},
+               {"none", 0, -1},
+               {"1234567890123456789", INT32_MAX, -1}};
+  for (const auto& c : cases) {
+    EXPECT_EQ(ProgressLength(c.value), c.progress) << c.value;
+    EXPECT_EQ(AnnouncedContentLength(c.value), c.announced) << c.value;
+  }
+}
+
 TEST(ResponseHeader, RetryAfter) {
   EXPECT_EQ(RetryAfter("HTTP/1.0 429 X\r\nRetry-After: 7\r\n\r\n", 0), std::chrono::seconds(7));
   // Sun, 06 Nov 1994 08:49:37 GMT is 784111777.
