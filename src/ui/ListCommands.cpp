@@ -121,35 +121,28 @@ bool TFormCrt::RefuseDuringCrawl() {
 // ---- double click and keys ----
 
 void TFormCrt::SetListHandlers() {
-  for (ListPane* pane : ListPanes()) {
-    pane->SetHandlers({.open = [this, pane](int row) { OpenLine(*pane, row); },
-                       .busy = [this] { return RefuseDoubleClick(); },
-                       .keyUp = {}});
-  }
-  ListBox3->SetHandlers({.open = [this](int row) { OpenLine(*ListBox3, row); },
-                         .busy = [this] { return RefuseDoubleClick(); },
-                         .keyUp =
-                             [this](int key, bool ctrl) {
-                               // Delete also during a crawl, without a count refresh.
-                               if (key == Qt::Key_Delete) ListBox3->DeleteSelected();
-                               if (ctrl && key == Qt::Key_C) Copy1Click();
-                             }});
-  ListBox1->SetHandlers({.open = [this](int row) { OpenLine(*ListBox1, row); },
-                         .busy = [this] { return RefuseDoubleClick(); },
-                         .keyUp =
-                             [this](int key, bool ctrl) {
-                               if (key == Qt::Key_Delete) ListBox1->DeleteSelected();
-                               if (ctrl && key == Qt::Key_C) Copy2Click();
-                               if (ctrl && key == Qt::Key_V) Paste1Click();
-                               ListGyo();  // after any key
-                             }});
-  AnserList->SetHandlers({.open = [this](int row) { OpenLine(*AnserList, row); },
-                          .busy = [this] { return RefuseDoubleClick(); },
-                          .keyUp =
-                              [this](int key, bool) {
-                                if (key == Qt::Key_Delete && hensu_.RunFlag == 0)
-                                  AnserList->DeleteSelected();
-                              }});
+  // Every pane opens a line on a double click, and refuses during a crawl.
+  const auto handle = [this](ListPane& pane, std::function<void(int key, bool ctrl)> keyUp) {
+    pane.SetHandlers({.open = [this, &pane](int row) { OpenLine(pane, row); },
+                      .busy = [this] { return RefuseDoubleClick(); },
+                      .keyUp = std::move(keyUp)});
+  };
+  handle(*AnaList, nullptr);
+  handle(*ListBox2, nullptr);
+  handle(*ListBox3, [this](int key, bool ctrl) {
+    // Delete also during a crawl, without a count refresh.
+    if (key == Qt::Key_Delete) ListBox3->DeleteSelected();
+    if (ctrl && key == Qt::Key_C) Copy1Click();
+  });
+  handle(*ListBox1, [this](int key, bool ctrl) {
+    if (key == Qt::Key_Delete) ListBox1->DeleteSelected();
+    if (ctrl && key == Qt::Key_C) Copy2Click();
+    if (ctrl && key == Qt::Key_V) Paste1Click();
+    ListGyo();  // after any key
+  });
+  handle(*AnserList, [this](int key, bool) {
+    if (key == Qt::Key_Delete && hensu_.RunFlag == 0) AnserList->DeleteSelected();
+  });
 }
 
 bool TFormCrt::RefuseDoubleClick() {
