@@ -2,6 +2,7 @@
 #include "analysis/LinkScanner.h"
 
 #include "analysis/ModernSources.h"
+#include "analysis/Sitemap.h"
 
 #include <array>
 #include <cstring>
@@ -155,17 +156,17 @@ inline __attribute__((always_inline)) bool IsLinkName(std::string_view token) {
 
 void LinkScanner::AnalysePage(std::string_view pageUrl, std::string_view pageText) {
   ScanAttributes(pageUrl, pageText);
-  if (!modernSources_ || Cancelled()) return;
-  // The second pass adds what today's pages name elsewhere; the values go
-  // through the same resolution and routing as the attribute scan's.
-  ScanModernSources(
-      pageText,
-      [this](std::string_view value) {
-        if (std::optional<std::string> address = ResolveLink(BaseDir_, value, schemes_))
-          router_.RouteLink(*address);
-      },
-      cancel_);
-  // The second pass stops at a cancel without a word: count its end as cut short.
+  // The values of the later passes go through the same resolution and
+  // routing as the attribute scan's.
+  const auto route = [this](std::string_view value) {
+    if (std::optional<std::string> address = ResolveLink(BaseDir_, value, schemes_))
+      router_.RouteLink(*address);
+  };
+  // A sitemap names its pages and files in <loc>.
+  if (sitemaps_ && !Cancelled()) SitemapLocations(pageText, route, cancel_);
+  // The second pass adds what today's pages name elsewhere.
+  if (modernSources_ && !Cancelled()) ScanModernSources(pageText, route, cancel_);
+  // The later passes stop at a cancel without a word: count their end as cut short.
   if (cancel_ != nullptr && cancel_->load(std::memory_order_relaxed)) cancelled_ = true;
 }
 

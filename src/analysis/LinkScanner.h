@@ -48,6 +48,8 @@ class LinkScanner {
   // With it on, AnalysePage adds a second pass for srcset, lazy-loading
   // attributes, page images and CSS url() (ModernSources.h) after the scan.
   void SetModernSources(bool on) { modernSources_ = on; }
+  // With it on, a page that is a sitemap (Sitemap.h) gives its <loc> values as links.
+  void SetSitemaps(bool on) { sitemaps_ = on; }
 
  private:
   // The attribute scan: the first of eight link attributes of each tag.
@@ -79,6 +81,7 @@ class LinkScanner {
   bool tagShortcut_ = true;
   Schemes schemes_ = Schemes::kHttpOnly;
   bool modernSources_ = false;
+  bool sitemaps_ = false;
   static constexpr size_t kCancelCheckBytes = 64u << 10;
   const std::atomic<bool>* cancel_ = nullptr;
   size_t nextCancelCheck_ = 0;

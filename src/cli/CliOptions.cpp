@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "cli/CliOptions.h"
 
+#include "analysis/LinkRouting.h"
 #include "crawl/OptionTable.h"
 
 #include <algorithm>
@@ -27,6 +28,8 @@ const char* const kUsageHead =
     "                         sound  .wav .mov .mp* .rm* .ra* .rp*\n"
     "                         wmv    .wmv\n"
     "                         none   no file kind (only pages are followed)\n"
+    "                         .EXT   an added extension (a dot and 2 to 4 letters or\n"
+    "                                digits: -e jpg,.webp,.avif)\n"
     "  -f, --forbid FILE    forbidden entries, one per line\n"
     "      --port N  --proxy HOST  --proxy-port N    ports 1..65535\n";
 // After the option table's rows.
@@ -171,14 +174,22 @@ bool Named(std::string_view arg, std::string_view shortName, std::string_view lo
 
 std::string ParseExtensions(const std::string& text, CliOptions& options) {
   options.extensions.clear();
+  options.addedExtensions.clear();
   std::stringstream words(text);
   std::string word;
   while (std::getline(words, word, ',')) {
+    if (!word.empty() && word.front() == '.') {
+      // An added extension: a dot and 2 to 4 letters or digits.
+      if (!analysis::IsAddedExtension(word))
+        return "bad extension '" + word + "' (a dot and 2 to 4 letters or digits)";
+      options.addedExtensions += (options.addedExtensions.empty() ? "" : " ") + word;
+      continue;
+    }
     if (std::find(kExtensionWords.begin(), kExtensionWords.end(), word) == kExtensionWords.end())
-      return "unknown extension word '" + word + "' (all,jpg,gif,exe,htm,sound,wmv,none)";
+      return "unknown extension word '" + word + "' (all,jpg,gif,exe,htm,sound,wmv,none,.EXT)";
     if (word != "none") options.extensions.push_back(word);
   }
-  if (options.extensions.empty() && text != "none")
+  if (options.extensions.empty() && options.addedExtensions.empty() && text != "none")
     return "--ext needs at least one word (or none)";
   return {};
 }

@@ -16,6 +16,7 @@ struct CliOptions {
   bool levelGiven = false;
   int timeout = 120;                           // seconds, 60..320
   std::vector<std::string> extensions{"jpg"};  // empty after "-e none"
+  std::string addedExtensions;                 // "-e .webp,.avif": ".webp .avif"
   std::string forbidFile;
   std::string port, proxy, proxyPort;  // ports checked to lie in 1..65535
   std::string output, next, waiting, log;

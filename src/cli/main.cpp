@@ -206,8 +206,11 @@ void OptionsToSettings(const cli::CliOptions& options, crawl::Hensu& hensu) {
   hensu.MaxLevel = options.pageFile.empty() ? options.level : 1;
   hensu.TimeOutSec = options.timeout;
   SetExtensions(hensu, options.extensions);
-  for (const crawl::OptionRow& row : crawl::OptionRows())
+  for (const crawl::OptionRow& row : crawl::OptionRows()) {
+    if (row.form == crawl::OptionForm::kText) continue;  // the added extensions come with -e
     hensu.*row.member = options.Option(row.flag);
+  }
+  hensu.SetAddedExtensions(options.addedExtensions);
   hensu.SetTls({!options.noCheckCertificate, options.caFile});
   hensu.SetConnection({options.port, options.proxy, options.proxyPort});
 }

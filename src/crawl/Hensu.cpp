@@ -22,7 +22,7 @@ void Hensu::SetDefaults() {
   ExtWmv = 0;
   StopFlag = 0;
   NextCount = 0;
-  for (const OptionRow& row : OptionRows()) this->*row.member = row.off;
+  for (const OptionRow& row : OptionRows()) SetOptionOff(*this, row);
   SystemDir = platform::SystemDirectory();
 }
 
@@ -41,6 +41,26 @@ ConnectionTexts Hensu::Connection() const {
 
 analysis::ExtensionFlags Hensu::Extensions() const {
   return {ExtAll, ExtJpgPng, ExtGifBmpPdf, ExtExeLzhZip, ExtHtmXls, ExtSound, ExtWmv};
+}
+
+std::string Hensu::AddedExtensionsText() const {
+  std::lock_guard lock(connectionMutex_);
+  return addedText_;
+}
+
+bool Hensu::SetAddedExtensions(std::string_view text, std::string* bad) {
+  std::optional<std::vector<std::string>> added = analysis::ParseAddedExtensions(text, bad);
+  if (!added) return false;
+  auto shared = std::make_shared<const std::vector<std::string>>(std::move(*added));
+  std::lock_guard lock(connectionMutex_);
+  addedText_ = std::string(text);
+  added_ = std::move(shared);
+  return true;
+}
+
+std::shared_ptr<const std::vector<std::string>> Hensu::AddedExtensions() const {
+  std::lock_guard lock(connectionMutex_);
+  return added_;
 }
 
 void Hensu::SetConnection(ConnectionTexts texts) {

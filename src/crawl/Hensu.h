@@ -10,15 +10,17 @@
 // RunFlag (clear) and LevelCount; the guarded add (on the UI thread) writes
 // OverFlag; the routing (on the UI thread) writes NextCount. Every item is a
 // single atomic word read without a lock, except the three connection texts
-// and the TLS settings, which are guarded by connectionMutex_. Storing RunFlag, StopFlag or
-// OverFlag wakes a controller waiting between passes.
+// the TLS settings and the added extensions, which are guarded by connectionMutex_. Storing
+// RunFlag, StopFlag or OverFlag wakes a controller waiting between passes.
 
 #include <array>
 #include <atomic>
 #include <cstdint>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "analysis/LinkRouting.h"
 #include "http/TlsConnection.h"
@@ -57,6 +59,13 @@ class Hensu {
   http::TlsSettings Tls() const;
   void SetTls(http::TlsSettings settings);
 
+  // The added extensions (".webp .avif"), chosen like a kind: as typed, and
+  // parsed (upper case, with their dots). A text that is not a list of them
+  // is refused (false), `bad` naming the item, and nothing changes.
+  std::string AddedExtensionsText() const;
+  bool SetAddedExtensions(std::string_view text, std::string* bad = nullptr);
+  std::shared_ptr<const std::vector<std::string>> AddedExtensions() const;
+
   // The politeness values, as the server gate takes them.
   PoliteSettings Politeness() const;
   // The set a careful user wants (the window's one check box, --polite):
@@ -94,6 +103,13 @@ class Hensu {
   // Modern image sources: 0 (off, the default) or 1 (a second pass over each
   // page for srcset, lazy-loading attributes, page images and CSS url()).
   std::atomic<int32_t> ModernSources{0};
+  // Today's addresses: 0 (off, the default) or 1 (extensions from the path
+  // alone; clean, query and dynamic pages followed on their own server;
+  // such a page that answers with a file is known by its type; sitemaps read).
+  std::atomic<int32_t> ModernUrls{0};
+  // Sitemaps: 0 (off, the default) or 1 (the start server's /sitemap.xml,
+  // and with robots.txt its Sitemap lines, beside the start page; sitemaps read).
+  std::atomic<int32_t> Sitemap{0};
   // Politeness, each off by default unless set: the least time between
   // two requests to one server (ms), requests at once to one server (1..5;
   // 5 by default), obey robots.txt (0/1), fetch again after 429 or 503.
@@ -120,8 +136,10 @@ class Hensu {
 
  private:
   mutable std::mutex connectionMutex_;
-  ConnectionTexts connection_;  // guarded by connectionMutex_
-  http::TlsSettings tls_;       // guarded by connectionMutex_
+  ConnectionTexts connection_;                             // guarded by connectionMutex_
+  http::TlsSettings tls_;                                  // guarded by connectionMutex_
+  std::string addedText_;                                  // guarded by connectionMutex_
+  std::shared_ptr<const std::vector<std::string>> added_;  // guarded by connectionMutex_
 };
 
 }  // namespace tramo::crawl

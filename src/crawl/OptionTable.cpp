@@ -4,6 +4,7 @@
 #include <charconv>
 
 #include "crawl/Hensu.h"
+#include "platform/IntegerText.h"
 
 namespace tramo::crawl {
 
@@ -42,6 +43,21 @@ constexpr OptionRow kRows[] = {
     {"retry-rate-limited", "retry-rate-limited", &Hensu::RetryRateLimited, OptionForm::kNumber,
      0, 10, 0, 21, "N",
      "on 429 or 503, wait (Retry-After) and fetch again,\nup to N (0..10) times", "", "", ""},
+    {"modern-urls", "modern-urls", &Hensu::ModernUrls, OptionForm::kSwitch, 0, 1, 0, 22, "",
+     "also follow addresses without an extension, ending in /,\n"
+     "or with a query (same server only); know files by their type",
+     "CheckBoxModernUrls", "拡張子のないページや ? 付きのアドレスもたどる",
+     "/blog/post/ や ?p=7、.php などのページも同じサーバー内でたどり、画像などは応答の種類で見分けます"},
+    {"sitemap", "sitemap", &Hensu::Sitemap, OptionForm::kSwitch, 0, 1, 0, 23, "",
+     "also start from the start server's /sitemap.xml (and, with\n"
+     "--robots, the Sitemap lines of its robots.txt)",
+     "CheckBoxSitemap", "サイトマップから始める",
+     "開始サーバーの /sitemap.xml（と robots.txt の Sitemap 行）も最初の階層で読みます"},
+    // Given to tramo-cli as "-e jpg,.webp".
+    {"", "added-extensions", nullptr, OptionForm::kText, 0, 0, 0, 24, "", "",
+     "EditAddedExtensions", "追加の拡張子",
+     "解析リストに加える拡張子（例: .webp .avif）。ドットと英数字2〜4文字、空白かコンマで区切ります",
+     &Hensu::AddedExtensionsText, &Hensu::SetAddedExtensions},
 };
 // clang-format on
 
@@ -99,6 +115,7 @@ std::string OptionHelp() {
   constexpr size_t kColumn = 23;
   std::string help;
   for (const OptionRow& row : kRows) {
+    if (row.flag.empty()) continue;
     std::string head = "      --" + std::string(row.flag);
     if (!row.argument.empty()) head += " " + std::string(row.argument);
     head += head.size() + 1 <= kColumn ? std::string(kColumn - head.size(), ' ') : "  ";
@@ -110,6 +127,37 @@ std::string OptionHelp() {
     help += '\n';
   }
   return help;
+}
+
+std::string OptionValueText(const Hensu& hensu, const OptionRow& row) {
+  if (row.form == OptionForm::kText) return (hensu.*row.getText)();
+  return std::to_string(hensu.*row.member);
+}
+
+std::string OptionOffText(const OptionRow& row) {
+  return row.form == OptionForm::kText ? std::string() : std::to_string(row.off);
+}
+
+bool SetOptionFromText(Hensu& hensu, const OptionRow& row, std::string_view text,
+                       std::string* bad) {
+  if (row.form == OptionForm::kText) return (hensu.*row.setText)(text, bad);
+  const std::optional<int32_t> value = platform::ParseInt32(text);
+  const bool valid = value && (row.form == OptionForm::kSwitch ? *value == 0 || *value == 1
+                                                               : OptionValueValid(row, *value));
+  if (!valid) {
+    if (bad != nullptr) *bad = std::string(text);
+    return false;
+  }
+  hensu.*row.member = *value;
+  return true;
+}
+
+void SetOptionOff(Hensu& hensu, const OptionRow& row) {
+  if (row.form == OptionForm::kText) {
+    (hensu.*row.setText)("", nullptr);
+  } else {
+    hensu.*row.member = row.off;
+  }
 }
 
 }  // namespace tramo::crawl

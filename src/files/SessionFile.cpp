@@ -83,9 +83,8 @@ std::vector<std::pair<std::string, std::string>> Settings(const SessionState& s)
     } else {
       for (const OptionRow& option : OptionRows()) {
         const auto value = s.options.find(std::string(option.sessionKey));
-        settings.emplace_back(
-            option.sessionKey,
-            std::to_string(value != s.options.end() ? value->second : option.off));
+        settings.emplace_back(option.sessionKey,
+                              value != s.options.end() ? value->second : OptionOffText(option));
       }
     }
   }
@@ -149,34 +148,37 @@ std::string AbsolutePath(const std::string& path) {
 // The option table's values: each checked against the range its option
 // takes; an option the file does not name (added after it was written) is off.
 std::string ParseOptions(const std::map<std::string, std::string>& values,
-                         std::map<std::string, int32_t>& options) {
+                         std::map<std::string, std::string>& options) {
+  Hensu probe;  // each value is tried on an object of its own
   for (const OptionRow& row : OptionRows()) {
     const std::string key(row.sessionKey);
     const auto found = values.find(key);
     if (found == values.end()) {
-      options[key] = row.off;
+      options[key] = OptionOffText(row);
       continue;
     }
-    const std::optional<int32_t> value = Number(found->second);
-    if (!value) return "the settings are not readable";
-    const bool valid = row.form == OptionForm::kSwitch ? *value == 0 || *value == 1
-                                                       : OptionValueValid(row, *value);
-    if (!valid) {
+    if (!SetOptionFromText(probe, row, found->second)) {
+      if (row.form == OptionForm::kText) {
+        return std::string(kSessionSettingOutOfRange) + key +
+               " is not a list of extensions: " + found->second;
+      }
+      if (!Number(found->second)) return "the settings are not readable";
       std::string range = std::to_string(row.min) + " to " + std::to_string(row.max);
       if (row.off < row.min || row.off > row.max) range = std::to_string(row.off) + ", or " + range;
       return std::string(kSessionSettingOutOfRange) + key + " is out of range (" + range +
              "): " + found->second;
     }
-    options[key] = *value;
+    options[key] = found->second;
   }
   return {};
 }
 
 }  // namespace
 
-std::map<std::string, int32_t> SessionState::OptionsOff() {
-  std::map<std::string, int32_t> options;
-  for (const OptionRow& row : OptionRows()) options[std::string(row.sessionKey)] = row.off;
+std::map<std::string, std::string> SessionState::OptionsOff() {
+  std::map<std::string, std::string> options;
+  for (const OptionRow& row : OptionRows())
+    options[std::string(row.sessionKey)] = OptionOffText(row);
   return options;
 }
 
@@ -395,7 +397,8 @@ SessionState CaptureSession(const CrawlContext& ctx) {
   s.port = texts.PortText;
   s.proxy = texts.ProxyText;
   s.proxyPort = texts.ProxyPortText;
-  for (const OptionRow& row : OptionRows()) s.options[std::string(row.sessionKey)] = h.*row.member;
+  for (const OptionRow& row : OptionRows())
+    s.options[std::string(row.sessionKey)] = OptionValueText(h, row);
   const http::TlsSettings tls = h.Tls();
   s.caFile = AbsolutePath(tls.caFile);
   s.noCheckCertificate = tls.verify ? 0 : 1;
@@ -430,7 +433,7 @@ void RestoreSession(CrawlContext& ctx, const SessionState& s, RestoreForbidden f
   h.SetConnection({s.port, s.proxy, s.proxyPort});
   for (const OptionRow& row : OptionRows()) {
     const auto value = s.options.find(std::string(row.sessionKey));
-    h.*row.member = value != s.options.end() ? value->second : row.off;
+    if (value == s.options.end() || !SetOptionFromText(h, row, value->second)) SetOptionOff(h, row);
   }
   h.SetTls({s.noCheckCertificate == 0, s.caFile});
   const auto assign = [](SharedList& list, std::vector<std::string> lines) {

@@ -52,7 +52,7 @@ struct SessionState {
   int32_t noCheckCertificate = 0;
   // The option table's options, by session key ("same-host", "wait-ms"...);
   // every row's off value unless set.
-  std::map<std::string, int32_t> options = OptionsOff();
+  std::map<std::string, std::string> options = OptionsOff();
   // The lists and tables.
   std::vector<std::string> waiting, found, analysis, url, fetched;
   struct Referrer {
@@ -65,7 +65,7 @@ struct SessionState {
   std::map<std::string, int> retried;  // page → times answered 429 or 503
 
   bool operator==(const SessionState&) const;
-  static std::map<std::string, int32_t> OptionsOff();
+  static std::map<std::string, std::string> OptionsOff();
 };
 
 std::string SessionText(const SessionState& state);

@@ -24,8 +24,9 @@ namespace {
 // The settings file's first twelve lines, then the added options: HTTPS pages, same
 // host only, no parent folder, fetch each page once, the CA file, modern
 // image sources, the wait per server (ms), requests at once per server,
-// robots.txt, retries after 429 or 503.
-constexpr size_t kSettingsLines = 22;
+// robots.txt, retries after 429 or 503, today's addresses, sitemaps, the
+// added extensions.
+constexpr size_t kSettingsLines = 25;
 // The one added line that is a text, not an option of the option table.
 constexpr size_t kCaFileLine = 16;
 
@@ -114,7 +115,12 @@ std::string LoadSettings(Hensu& hensu) {
   // them off (and an older file without the CA file keeps the system's).
   // A value out of its option's range, or not a number, reads as off.
   for (const OptionRow& row : OptionRows()) {
-    const std::optional<int> value = LineInteger(lines[static_cast<size_t>(row.settingsLine)]);
+    const std::string& line = lines[static_cast<size_t>(row.settingsLine)];
+    if (row.form == OptionForm::kText) {
+      if (!SetOptionFromText(hensu, row, line)) SetOptionOff(hensu, row);
+      continue;
+    }
+    const std::optional<int> value = LineInteger(line);
     int32_t taken = row.off;
     if (value && row.form == OptionForm::kSwitch) {
       taken = *value != 0 ? 1 : 0;
@@ -176,7 +182,7 @@ std::vector<std::string> SettingsValues(const Hensu& hensu) {
   std::vector<std::string> lines = FirstSettingsValues(hensu);
   lines.resize(kSettingsLines);
   for (const OptionRow& row : OptionRows())
-    lines[static_cast<size_t>(row.settingsLine)] = std::to_string(hensu.*row.member);
+    lines[static_cast<size_t>(row.settingsLine)] = OptionValueText(hensu, row);
   lines[kCaFileLine] = hensu.Tls().caFile;
   return lines;
 }

@@ -39,7 +39,7 @@ bool TFormCrt::RefuseBadCaFile() {
 void TFormCrt::Label2Click() {
   SaveSettings();  // on every click, whether or not a crawl starts
   if (hensu_.FilterBusy == 1 || hensu_.RunFlag == 1) return;
-  if (RefuseBadCaFile()) return;
+  if (RefuseBadCaFile() || RefuseBadOptionText()) return;
   checks_->End();
   const std::string address = ToBytes(Edit1->text());
   if (!hensu_.IsPageAddress(address)) {
@@ -62,7 +62,7 @@ void TFormCrt::ShowRunStarting() {
 
 void TFormCrt::Label5Click() {
   if (hensu_.RunFlag == 1 || hensu_.FilterBusy == 1) return;
-  if (RefuseBadCaFile()) return;
+  if (RefuseBadCaFile() || RefuseBadOptionText()) return;
   checks_->End();
   ShowRunStarting();
   session_->ReStart();

@@ -165,6 +165,9 @@ class TFormCrt final : public QWidget, public crawl::CrawlView {
   // With HTTPS pages on and a CA file named: says once, in one message,
   // which file cannot serve and why, and returns true.
   bool RefuseBadCaFile();
+  // A text option (the added extensions) that is not one the option takes:
+  // said once, naming the bad part, and true.
+  bool RefuseBadOptionText();
   void URLList1Click();
   void URLList2Click();
   void Copy1Click();
@@ -260,6 +263,8 @@ class TFormCrt final : public QWidget, public crawl::CrawlView {
   QLineEdit* EditCaFile = nullptr;                            // its authorities (an option)
   // The check boxes of the option table's rows (CheckBoxHttps, CheckBoxSameHost, ...).
   std::vector<std::pair<const crawl::OptionRow*, QCheckBox*>> optionBoxes_;
+  // Its text fields (EditAddedExtensions).
+  std::vector<std::pair<const crawl::OptionRow*, QLineEdit*>> optionFields_;
   QCheckBox* CheckBoxPolite = nullptr;  // the politeness set
   QLineEdit* Edit2 = nullptr;
   QLineEdit* Edit3 = nullptr;

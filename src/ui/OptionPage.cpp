@@ -125,6 +125,20 @@ void TFormCrt::BuildAddedOptions(QGridLayout* grid) {
   int optionRow = 5;
   for (const crawl::OptionRow& row : crawl::OptionRows()) {
     if (row.control.empty()) continue;
+    if (row.form == crawl::OptionForm::kText) {
+      grid->addWidget(new QLabel(QString::fromUtf8(row.caption.data(), row.caption.size())),
+                      optionRow, 0);
+      auto* field = new QLineEdit;
+      field->setObjectName(QString::fromLatin1(row.control.data(), row.control.size()));
+      field->setToolTip(QString::fromUtf8(row.hint.data(), row.hint.size()));
+      grid->addWidget(field, optionRow++, 1, 1, 3);
+      // Taken as typed when it is a value the option takes; said when the user leaves it.
+      connect(field, &QLineEdit::textChanged, this,
+              [this, &row](const QString& text) { SetOptionFromText(hensu_, row, ToBytes(text)); });
+      connect(field, &QLineEdit::editingFinished, this, [this] { RefuseBadOptionText(); });
+      optionFields_.push_back({&row, field});
+      continue;
+    }
     auto* box = new QCheckBox(QString::fromUtf8(row.caption.data(), row.caption.size()));
     box->setObjectName(QString::fromLatin1(row.control.data(), row.control.size()));
     box->setToolTip(QString::fromUtf8(row.hint.data(), row.hint.size()));
@@ -159,6 +173,17 @@ void TFormCrt::BuildAddedOptions(QGridLayout* grid) {
   grid->setRowStretch(optionRow + 1, 1);
 }
 
+bool TFormCrt::RefuseBadOptionText() {
+  for (const auto& [row, field] : optionFields_) {
+    crawl::Hensu probe;
+    std::string bad;
+    if (SetOptionFromText(probe, *row, ToBytes(field->text()), &bad)) continue;
+    ShowMessage(this, texts::kBadAddedExtension.arg(FromBytes(bad)), texts::kConfirm);
+    return true;
+  }
+  return false;
+}
+
 void TFormCrt::ShowTimeOutText() {
   const int seconds = hensu_.TimeOutSec;
   StaticText14->setText(seconds < 120   ? texts::kTimeOutSmall
@@ -178,6 +203,8 @@ void TFormCrt::ShowSettings() {
     FlagOf(hensu_, i) = on ? 1 : 0;
   }
   for (const auto& [row, box] : optionBoxes_) box->setChecked(hensu_.*row->member == 1);
+  for (const auto& [row, field] : optionFields_)
+    field->setText(FromBytes(OptionValueText(hensu_, *row)));
   CheckBoxPolite->setChecked(hensu_.Politeness().Active());
   if (CheckBoxPolite->isChecked()) hensu_.SetPolite(true);  // the box stands for the whole set
   EditCaFile->setText(FromBytes(hensu_.Tls().caFile));

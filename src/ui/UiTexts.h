@@ -64,6 +64,9 @@ inline const QString kCaFileUnreadable =
     QStringLiteral("認証局のファイル %1 を使えません（読み込めません：%2）");
 inline const QString kCaFileNoCertificate =
     QStringLiteral("認証局のファイル %1 を使えません（PEM 形式の証明書がありません）");
+inline const QString kBadAddedExtension = QStringLiteral(
+    "追加の拡張子 %1 は使えません（ドットと英数字2〜4文字で、空白かコンマで区切ります。例: .webp "
+    ".avif）");
 // Why a session file was refused, in the user's words.
 QString SessionRefusalReason(const std::string& error);
 inline const QString kRestoreForbiddenQuestion = QStringLiteral(

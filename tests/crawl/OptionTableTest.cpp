@@ -20,23 +20,26 @@
 namespace tramo::crawl {
 namespace {
 
-// A value the row takes that is not its off value.
-int32_t OnValue(const OptionRow& row) { return row.off == row.max ? row.min : row.max; }
+// A value the row takes that is not its off value, as the files write it.
+std::string OnText(const OptionRow& row) {
+  if (row.form == OptionForm::kText) return ".webp .avif";
+  return std::to_string(row.off == row.max ? row.min : row.max);
+}
 
 class OptionTableRow : public ::testing::TestWithParam<const OptionRow*> {};
 
 TEST_P(OptionTableRow, ReachesEveryPlace) {
   const OptionRow& row = *GetParam();
   Hensu hensu;
-  EXPECT_EQ(hensu.*row.member, row.off);  // off by default
+  EXPECT_EQ(OptionValueText(hensu, row), OptionOffText(row));  // off by default
   testing::TempDir dir;
   hensu.SystemDir = dir.path() + "/system";
-  hensu.*row.member = OnValue(row);
+  ASSERT_TRUE(SetOptionFromText(hensu, row, OnText(row)));
   ASSERT_EQ(SaveSettings(hensu), "");
   Hensu loaded;
   loaded.SystemDir = hensu.SystemDir;
   ASSERT_EQ(LoadSettings(loaded), "");
-  EXPECT_EQ(loaded.*row.member, OnValue(row)) << "the settings file";
+  EXPECT_EQ(OptionValueText(loaded, row), OnText(row)) << "the settings file";
 
   CrawlState lists;
   platform::LockedUiThread ui;
@@ -47,10 +50,16 @@ TEST_P(OptionTableRow, ReachesEveryPlace) {
   Hensu resumed;
   CrawlContext resumedCtx{resumed, lists, ui, view};
   RestoreSession(resumedCtx, read);
-  EXPECT_EQ(resumed.*row.member, OnValue(row)) << "a session file";
+  EXPECT_EQ(OptionValueText(resumed, row), OnText(row)) << "a session file";
   hensu.SetDefaults();
-  EXPECT_EQ(hensu.*row.member, row.off) << "SetDefaults";
+  EXPECT_EQ(OptionValueText(hensu, row), OptionOffText(row)) << "SetDefaults";
 
+  // A value the row does not take is refused and changes nothing.
+  std::string bad;
+  EXPECT_FALSE(SetOptionFromText(resumed, row, "x", &bad));
+  EXPECT_EQ(bad, "x");
+  EXPECT_EQ(OptionValueText(resumed, row), OnText(row));
+  if (row.form == OptionForm::kText) return;  // (given to tramo-cli otherwise)
   EXPECT_TRUE(OptionValueValid(row, row.off));
   EXPECT_TRUE(OptionValueValid(row, row.min));
   EXPECT_TRUE(OptionValueValid(row, row.max));
@@ -70,7 +79,7 @@ std::vector<const OptionRow*> Rows() {
 }
 
 INSTANTIATE_TEST_SUITE_P(, OptionTableRow, ::testing::ValuesIn(Rows()), [](const auto& row) {
-  std::string name(row.param->flag);
+  std::string name(row.param->sessionKey);
   for (char& c : name) c = c == '-' ? '_' : c;
   return name;
 });
@@ -80,7 +89,9 @@ TEST(OptionTable, EachRowHasItsOwnPlaces) {
   std::set<std::string_view> flags, keys, controls;
   std::set<int> lines;
   for (const OptionRow& row : OptionRows()) {
-    EXPECT_TRUE(flags.insert(row.flag).second) << row.flag;
+    if (!row.flag.empty()) {
+      EXPECT_TRUE(flags.insert(row.flag).second) << row.flag;
+    }
     EXPECT_TRUE(keys.insert(row.sessionKey).second) << row.flag;
     EXPECT_TRUE(lines.insert(row.settingsLine).second) << row.flag;
     EXPECT_GE(row.settingsLine, 12) << row.flag;  // after the first twelve

@@ -29,10 +29,10 @@ SessionState Rich() {
   s.proxyPort = "3128";
   s.caFile = "/etc/ca dir/ca.pem";
   for (const char* on : {"https", "same-host", "no-parent", "once", "modern-html", "robots"})
-    s.options[on] = 1;
-  s.options["wait-ms"] = 1500;
-  s.options["per-host"] = 2;
-  s.options["retry-rate-limited"] = 3;
+    s.options[on] = "1";
+  s.options["wait-ms"] = "1500";
+  s.options["per-host"] = "2";
+  s.options["retry-rate-limited"] = "3";
   s.waiting = {"http://h/a.html", "http://h/\xe7\x94\xbb.html", ""};
   s.found = {"https://h/b.html"};
   s.analysis = {"http://h/x.jpg", "http://h/tab\there.jpg"};
@@ -157,8 +157,10 @@ TEST(SessionFile, OlderFilesReadWithoutTheLaterParts) {
   older.retried.clear();
   std::string text = SessionText(older);
   text.replace(text.find("forbidden 0\nretried 0\n"), 22, "");
-  text.replace(text.find("no-check-certificate=0\n"), 23, "");
-  text.replace(text.find("settings 20\n"), 12, "settings 19\n");
+  for (const std::string line :
+       {"no-check-certificate=0\n", "modern-urls=0\n", "sitemap=0\n", "added-extensions=\n"})
+    text.replace(text.find(line), line.size(), "");
+  text.replace(text.find("settings 23\n"), 12, "settings 19\n");
   SessionState read;
   ASSERT_EQ(ParseSession(WithCrc(text), read), "");
   EXPECT_TRUE(read == older);

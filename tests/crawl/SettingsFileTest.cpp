@@ -40,7 +40,10 @@ TEST_P(LoadSettingsFile, GivesValues) {
   s.hensu.SetConnection({"old-port", "old-proxy", "old-proxy-port"});
   if (!GetParam().file.empty()) s.WriteFile(GetParam().file);
   EXPECT_EQ(LoadSettings(s.hensu).empty(), !GetParam().refused);
-  EXPECT_EQ(SettingsValues(s.hensu), GetParam().values);
+  // The rows give the first 22 values: the later options are off in them.
+  std::vector<std::string> expected = GetParam().values;
+  if (expected.size() == 22) expected.insert(expected.end(), {"0", "0", ""});
+  EXPECT_EQ(SettingsValues(s.hensu), expected);
 }
 INSTANTIATE_TEST_SUITE_P(
     Table, LoadSettingsFile,
@@ -70,6 +73,20 @@ INSTANTIATE_TEST_SUITE_P(
                         "0", "1", "1", "0", "2", "/etc/ca.pem", "1",   "1500", "2", "1", "3"}),
                  {"0", "0", "0", "0", "0", "1",           "120", "3",    "",  "",  "",
                   "0", "1", "1", "0", "1", "/etc/ca.pem", "1",   "1500", "2", "1", "3"}},
+        // Today's addresses, sitemaps and the added extensions; a bad list reads as none.
+        LoadCase{"TodaysAddresses",
+                 Plain({"0", "0", "0", "0", "0", "1", "120", "3", "",  "",  "",  "0",          "0",
+                        "0", "0", "0", "",  "0", "0", "5",   "0", "0", "1", "1", ".webp,.AVIF"}),
+                 {"0", "0", "0", "0", "0", "1", "120", "3", "",  "",  "",  "0",          "0",
+                  "0", "0", "0", "",  "0", "0", "5",   "0", "0", "1", "1", ".webp,.AVIF"}},
+        LoadCase{"BadAddedExtensionsAreNone",
+                 Plain({"0", "0",   "0", "0", "0",
+                        "1", "120", "3", "",  "",
+                        "",  "0",   "0", "0", "0",
+                        "0", "",    "0", "0", "5",
+                        "0", "0",   "0", "0", ".webp .toolong"}),
+                 {"0", "0", "0", "0", "0", "1", "120", "3", "",  "",  "",  "0", "0",
+                  "0", "0", "0", "",  "0", "0", "5",   "0", "0", "0", "0", ""}},
         // Politeness values out of their ranges are off.
         LoadCase{"PolitenessOutOfRange",
                  Plain({"0", "0", "0", "0", "0", "1", "120", "3",  "",  "",  "",

@@ -220,7 +220,7 @@ class MainFormTest : public WindowTest {
                (QStringList{base + QStringLiteral("/img/a.jpg"), base + QStringLiteral("/x.jpg")}));
       const std::vector<std::string> lines =
           crawl::SettingsParagraphs(dir_->Read("config/tramo/system/Tramo.ini"));
-      QCOMPARE(lines.size(), size_t{22});
+      QCOMPARE(lines.size(), size_t{25});
       QCOMPARE(lines[12], std::string("1"));
       QCOMPARE(lines[16], certificates.caFile());
     }
