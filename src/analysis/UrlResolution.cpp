@@ -28,6 +28,12 @@ std::string_view StripTrailingSlash(std::string_view text) {
   return text;
 }
 
+std::string_view SiteRootOf(std::string_view address) {
+  const size_t scheme = address.find("://");
+  const size_t host = scheme == std::string_view::npos ? 0 : scheme + 3;
+  return address.substr(0, std::min(address.find_first_of("/?#", host), address.size()));
+}
+
 std::string_view LastExtension(std::string_view address) {
   for (size_t i = address.size(); i-- > 0;) {
     if (address[i] == '/') return {};

@@ -43,6 +43,9 @@ std::string NormaliseUrl(std::string_view address, Schemes schemes = Schemes::kH
 size_t SchemeLength(std::string_view address, Schemes schemes);
 
 std::string_view StripTrailingSlash(std::string_view text);
+// The address up to its path, query or fragment: "http://host:81" of
+// "http://host:81/a/b?c" (the scheme and host as written).
+std::string_view SiteRootOf(std::string_view address);
 // From the last "." of the last segment to the end, dot included; else empty.
 std::string_view LastExtension(std::string_view address);
 

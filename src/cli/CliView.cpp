@@ -107,16 +107,24 @@ long CliView::PagesAnalysed() const {
 
 std::string CliView::FailureSummary() const {
   long failed = 0;
-  std::string kinds;
+  std::string kinds, notPages;
   for (size_t i = 0; i < outcomes_.size(); ++i) {
     const auto outcome = static_cast<crawl::PageOutcome>(i);
     if (outcome == crawl::PageOutcome::kFetched || outcomes_[i] == 0) continue;
+    const std::string count =
+        std::string(crawl::PageOutcomeName(outcome)) + " " + std::to_string(outcomes_[i]);
+    // Answers that were not pages (today's addresses) did not fail.
+    if (outcome == crawl::PageOutcome::kFile || outcome == crawl::PageOutcome::kNotPage ||
+        outcome == crawl::PageOutcome::kOffSite) {
+      notPages += (notPages.empty() ? "" : ", ") + count;
+      continue;
+    }
     failed += outcomes_[i];  // http-error pages too: the total is the sum of its kinds
-    kinds += (kinds.empty() ? "" : ", ") + std::string(crawl::PageOutcomeName(outcome)) + " " +
-             std::to_string(outcomes_[i]);
+    kinds += (kinds.empty() ? "" : ", ") + count;
   }
   return std::to_string(PagesAnalysed()) + " pages analysed, " + std::to_string(failed) +
-         " failed" + (kinds.empty() ? "" : " (" + kinds + ")");
+         " failed" + (kinds.empty() ? "" : " (" + kinds + ")") +
+         (notPages.empty() ? "" : "; not pages: " + notPages);
 }
 
 void CliView::ShowNextLevelNotice(const std::string& text) {

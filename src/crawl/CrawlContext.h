@@ -11,6 +11,7 @@
 #include "crawl/SharedList.h"
 
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 namespace tramo::platform {
@@ -37,6 +38,10 @@ struct CrawlState {
   ScopeRules Scope;          // the run's optional scope rules (UI thread, like the lists)
   ForbiddenCache Forbidden;  // ListBox2 compiled for the forbidden test (UI thread)
   ReferrerTable Referrers;   // where each ListBox3 address was found (UI thread)
+  // Where each page followed by the rules of today's addresses alone was
+  // found, while it waits: such a page may answer with a file, which is
+  // filed with that referring page (UI thread).
+  std::unordered_map<std::string, Referrer> PageReferrers;
   // Pages handed to a worker and not yet done, and the run's start address:
   // what a saved crawl needs beside the lists (UI thread).
   std::vector<std::string> InFlight;

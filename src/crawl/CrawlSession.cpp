@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "crawl/CrawlSession.h"
 
+#include "analysis/UrlResolution.h"
 #include "crawl/CrawlView.h"
 #include "crawl/Hensu.h"
 #include "crawl/HttpDown.h"
@@ -43,6 +44,7 @@ void CrawlSession::Start(const std::string& address, const std::string* storedPa
   CrawlState& lists = ctx_.lists;
   lists.ListBox3.Clear();
   lists.Referrers.Clear();
+  lists.PageReferrers.clear();
   ctx_.gate->Clear();
   lists.AnserList.Clear();
   lists.AnaList.Clear();
@@ -50,6 +52,11 @@ void CrawlSession::Start(const std::string& address, const std::string* storedPa
   ResetRunCounters();
   ctx_.view.SetAnalysisCountText("0");
   lists.AnaList.Add(address);
+  // Beside the start page, its server's sitemap (an option).
+  if (ctx_.hensu.Sitemap == 1) {
+    const std::string sitemap = std::string(analysis::SiteRootOf(address)) + "/sitemap.xml";
+    if (sitemap != address) lists.AnaList.Add(sitemap);
+  }
   lists.InFlight.clear();
   lists.StartAddress = address;
   lists.Scope.BeginRun(address);

@@ -29,6 +29,12 @@ const char* PageOutcomeName(PageOutcome outcome) {
       return "robots";
     case PageOutcome::kRateLimited:
       return "rate-limited";
+    case PageOutcome::kFile:
+      return "file";
+    case PageOutcome::kNotPage:
+      return "not-page";
+    case PageOutcome::kOffSite:
+      return "off-site";
     case PageOutcome::kShort:
       return "short";
   }

@@ -30,11 +30,15 @@ enum class PageOutcome {
   kRobots,         // the server's robots.txt disallows it (politeness option)
   kRateLimited,    // 429 or 503 after every retry (politeness option)
   kShort,          // the body ended before its announced Content-Length; not analysed
+  // By the rules of today's addresses (an option), a page whose answer was:
+  kFile,     // a file of a chosen kind (by its type), filed into the analysis list
+  kNotPage,  // neither a page nor a file of a chosen kind; not read
+  kOffSite,  // a redirection to another server; not followed
 };
-inline constexpr size_t kPageOutcomes = 13;
+inline constexpr size_t kPageOutcomes = 16;
 // "fetched", "http-error", "refused", "host-not-found", "time-out", "too-large",
 // "analysis-error", "cancelled", "failed", "certificate", "robots", "rate-limited",
-// "short".
+// "short", "file", "not-page", "off-site".
 const char* PageOutcomeName(PageOutcome outcome);
 
 struct PageReport {

@@ -1,15 +1,19 @@
 // SPDX-License-Identifier: MIT
 #include "crawl/HttpDown.h"
 
+#include <algorithm>
 #include <chrono>
 #include <exception>
 #include <optional>
 
+#include "analysis/AnswerTypes.h"
 #include "crawl/CrawlView.h"
 #include "crawl/Hensu.h"
 #include "crawl/MainLoop.h"
 #include "http/HttpClient.h"
+#include "http/ResponseHeader.h"
 #include "platform/IntegerText.h"
+#include "platform/ScopeGuard.h"
 #include "platform/UiThread.h"
 
 namespace tramo::crawl {
@@ -108,6 +112,7 @@ void ThttpDown::FetchPage() {
   scanner_.SetSchemes(Http.AllowHttps ? analysis::Schemes::kHttpAndHttps
                                       : analysis::Schemes::kHttpOnly);
   scanner_.SetModernSources(ctx_.hensu.ModernSources == 1);
+  scanner_.SetSitemaps(ctx_.hensu.ModernUrls == 1 || ctx_.hensu.Sitemap == 1);
   const PoliteSettings polite = ctx_.hensu.Politeness();
   if (PageUrl.empty()) return;
   const auto started = std::chrono::steady_clock::now();
@@ -124,7 +129,8 @@ void ThttpDown::FetchPage() {
     if (turn == Turn::kRobots) report.error = robotsRefusal_;
   } else if (!Fetch(report, gated ? &server : nullptr, polite)) {
     return;  // fetched again after its server's pause
-  } else if (FetchResult == 2) {
+  } else if (FetchResult == 2 && (report.outcome == PageOutcome::kFetched ||
+                                  report.outcome == PageOutcome::kHttpError)) {
     Analyse(report);
   }
   report.milliseconds = std::chrono::duration_cast<std::chrono::milliseconds>(
@@ -133,22 +139,38 @@ void ThttpDown::FetchPage() {
   // The view and the lists outlive every run; this worker may not outlive a queued post.
   ctx_.ui.post([&view = ctx_.view, &lists = ctx_.lists, report = std::move(report)] {
     // A page cut short by a cancel was not done: a saved crawl fetches it again.
-    if (report.outcome != PageOutcome::kCancelled) ForgetInFlight(lists, report.address);
+    if (report.outcome != PageOutcome::kCancelled) {
+      ForgetInFlight(lists, report.address);
+    }
     view.PageFinished(report);
   });
 }
 
 bool ThttpDown::Fetch(PageReport& report, const std::string* server, const PoliteSettings& polite) {
   FetchResult = 2;
+  AnswerWatch watch;
   try {
     if (storedPage_ != nullptr) {
       Http.Body = *storedPage_;
       Http.ReplyCode = 0;
     } else {
+      WatchAnswer(watch);
+      platform::ScopeGuard unwatch([this] {
+        Http.OnHeader = nullptr;
+        Http.OnRedirect = nullptr;
+      });
       Http.Get(PageUrl);
     }
     report.status = Http.ReplyCode;
     report.outcome = Http.ReplyCode >= 400 ? PageOutcome::kHttpError : PageOutcome::kFetched;
+    if (watch.offSite) {
+      report.outcome = PageOutcome::kOffSite;
+    } else if (watch.use == analysis::AnswerUse::kFile) {
+      report.outcome = PageOutcome::kFile;
+      router_.FileAnswer(PageUrl);
+    } else if (watch.use == analysis::AnswerUse::kNotPage) {
+      report.outcome = PageOutcome::kNotPage;
+    }
   } catch (const std::exception& e) {
     FetchResult = -900;  // the page is simply not analysed
     report.error = e.what();
@@ -177,6 +199,31 @@ bool ThttpDown::Fetch(PageReport& report, const std::string* server, const Polit
   Http.Body.clear();
   Http.Disconnect();
   return true;
+}
+
+void ThttpDown::WatchAnswer(AnswerWatch& watch) {
+  // Only a page that only the rules of today's addresses make a page: the
+  // page extensions keep their rule, and the first level (the start page,
+  // the sitemaps) is analysed as ever.
+  if (ctx_.hensu.ModernUrls != 1 || ctx_.hensu.LevelCount == 0 ||
+      analysis::ClassifyLink(PageUrl, ctx_.hensu.Extensions()).nextLevel) {
+    return;
+  }
+  // Known by the header: a file's body is not read.
+  Http.OnHeader = [this, &watch](http::THttpClient& client) {
+    if (client.ReplyCode < 200 || client.ReplyCode > 299) return true;
+    const auto added = ctx_.hensu.AddedExtensions();
+    watch.use = analysis::UseOfAnswer(http::MediaType(client.Header),
+                                      http::DispositionFileName(client.Header),
+                                      ctx_.hensu.Extensions(), *added);
+    return watch.use == analysis::AnswerUse::kAnalyse;
+  };
+  // A clean address cannot lead the crawl off its site.
+  Http.OnRedirect = [this, &watch, server = ServerOf(PageUrl)](bool& handled) {
+    if (ServerOf(Http.URL) == server) return;
+    watch.offSite = true;
+    handled = true;
+  };
 }
 
 void ThttpDown::Analyse(PageReport& report) {
@@ -273,12 +320,32 @@ std::shared_ptr<const RobotsRules> ThttpDown::FetchRobots(const std::string& ser
   Http.Disconnect();
   ctx_.gate->Leave(server);
   if (!rules) return nullptr;
+  if (ctx_.hensu.Sitemap == 1 && !rules->Sitemaps().empty()) AddStartSitemaps(server, *rules);
   return std::make_shared<const RobotsRules>(std::move(*rules));
+}
+
+void ThttpDown::AddStartSitemaps(const std::string& server, const RobotsRules& rules) {
+  ctx_.ui.call([&] {
+    CrawlState& lists = ctx_.lists;
+    // Beside the start page: only in the first level, only the start server's.
+    if (ctx_.hensu.LevelCount != 0 || ServerOf(lists.StartAddress) != server) return;
+    for (const std::string& sitemap : rules.Sitemaps()) {
+      if (ServerOf(sitemap) != server || !ctx_.hensu.IsPageAddress(sitemap)) continue;
+      if (lists.AnaList.Find(sitemap) != -1 ||
+          std::find(lists.InFlight.begin(), lists.InFlight.end(), sitemap) != lists.InFlight.end())
+        continue;
+      lists.AnaList.Add(sitemap);
+    }
+    lists.AnaList.Refresh();
+  });
 }
 
 void ThttpDown::PutBack() {
   ctx_.ui.call([this] {
+    // It waits again, and keeps where it was found.
+    auto referrer = ctx_.lists.PageReferrers.extract(PageUrl);
     ForgetInFlight(ctx_.lists, PageUrl);
+    if (!referrer.empty()) ctx_.lists.PageReferrers.insert(std::move(referrer));
     ctx_.lists.AnaList.Add(PageUrl);
     ctx_.lists.Scope.PutBack(PageUrl);
     ctx_.lists.AnaList.Refresh();

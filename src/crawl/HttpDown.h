@@ -17,6 +17,7 @@
 #include <memory>
 #include <string>
 
+#include "analysis/AnswerTypes.h"
 #include "analysis/LinkScanner.h"
 #include "crawl/CrawlContext.h"
 #include "crawl/CrawlLinkRouter.h"
@@ -60,7 +61,15 @@ class ThttpDown final : public CrawlWorker {
   // The most of a robots.txt that is read.
   static constexpr int32_t kMaxRobotsBytes = 500 << 10;
 
+  // What the answer of a page of today's addresses turned out to be.
+  struct AnswerWatch {
+    analysis::AnswerUse use = analysis::AnswerUse::kAnalyse;
+    bool offSite = false;  // redirected to another server
+  };
+
   void FetchPage();
+  // Watches the next fetch's answer, when the page is one of today's addresses.
+  void WatchAnswer(AnswerWatch& watch);
   // The fetch, and with a gate (`server`) leaving it and a 429 or 503's
   // retry; false when the page went back to wait for its server's pause.
   bool Fetch(PageReport& report, const std::string* server, const PoliteSettings& polite);
@@ -72,6 +81,9 @@ class ThttpDown final : public CrawlWorker {
   // The server's rules for this run; null when interrupted.
   std::shared_ptr<const RobotsRules> FetchRobots(const std::string& server,
                                                  const PoliteSettings& polite);
+  // The start server's Sitemap lines of its robots.txt into the first
+  // level (the sitemap option).
+  void AddStartSitemaps(const std::string& server, const RobotsRules& rules);
   // Returns the page, unfetched, to the waiting list.
   void PutBack();
 

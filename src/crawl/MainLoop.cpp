@@ -138,6 +138,7 @@ std::string TMainLoop::TakeNextUrl(CrawlWorker* finishing) {
 }
 
 void ForgetInFlight(CrawlState& lists, const std::string& address) {
+  lists.PageReferrers.erase(address);
   const auto found = std::find(lists.InFlight.begin(), lists.InFlight.end(), address);
   if (found != lists.InFlight.end()) lists.InFlight.erase(found);
 }

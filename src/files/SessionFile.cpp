@@ -454,6 +454,7 @@ void RestoreSession(CrawlContext& ctx, const SessionState& s, RestoreForbidden f
   lists.Scope.BeginRun(s.start);
   lists.Scope.Restore(s.fetched);
   lists.Referrers.Clear();
+  lists.PageReferrers.clear();
   for (const auto& r : s.referrers) lists.Referrers.Insert(r.address, r.page, r.level);
   lists.Referrers.Prune(lists.ListBox3);
   if (ctx.gate != nullptr) {

@@ -414,7 +414,10 @@ void THttpClient::DoRequest() {
       SendRequest();
       ReplyCode = 0;
       ReadResponseHeader();
-      if (InputFileMode) {
+      const bool bodyWanted = !OnHeader || OnHeader(*this);
+      if (!bodyWanted) {
+        Body.clear();
+      } else if (InputFileMode) {
         CaptureFile(Body);
       } else {
         CaptureString(Body, BodyLimit);
@@ -423,8 +426,8 @@ void THttpClient::DoRequest() {
       // A body that stops short of its announced length (a close without
       // close_notify, a dropped connection) is not the page: the server's
       // words are not all there. Without a length, the close ends the body.
-      const bool bodyExpected = CurrentCommand != CmdType::cmdHead && !InputFileMode &&
-                                code >= 200 && code != 204 && code != 304;
+      const bool bodyExpected = bodyWanted && CurrentCommand != CmdType::cmdHead &&
+                                !InputFileMode && code >= 200 && code != 204 && code != 304;
       if (bodyExpected && AnnouncedLength >= 0 &&
           static_cast<int64_t>(Body.size()) < AnnouncedLength &&
           (BodyLimit < 0 || Body.size() < static_cast<size_t>(BodyLimit))) {

@@ -105,6 +105,10 @@ class THttpClient : public TSockClient {
   TNotifyEvent OnAboutToSend;
   THandlerEvent OnRedirect;
   TNotifyEvent OnAuthenticationNeeded;
+  // Added: called once an answer's header is read (ReplyCode and Header
+  // set); false means its body is not read: the exchange ends there, as
+  // complete, and the connection is closed. Unset: every body is read.
+  std::function<bool(THttpClient&)> OnHeader;
 
   static constexpr int kMaxRedirections = 20;
   static constexpr int kMaxHeaderLines = 1000;

@@ -132,6 +132,7 @@ RobotsRules RobotsRules::Parse(std::string_view text, std::string_view product) 
   // Each group: its user-agents, then its rules. Groups that name the
   // product and the "*" groups are gathered apart; the first kind wins.
   RobotsRules mine, anyone;
+  std::vector<std::string> sitemaps;
   bool mineFound = false, anyoneFound = false;
   bool inAgents = false;  // the last line read was a user-agent line
   bool forMe = false, forAnyone = false;
@@ -151,7 +152,10 @@ RobotsRules RobotsRules::Parse(std::string_view text, std::string_view product) 
     }
     const std::string_view key = Trim(line.substr(0, colon));
     const std::string_view value = Trim(line.substr(colon + 1));
-    if (platform::EqualsIgnoringAsciiCase(key, "user-agent")) {
+    if (platform::EqualsIgnoringAsciiCase(key, "sitemap")) {
+      // Not part of any group: it neither ends nor starts one.
+      if (!value.empty() && sitemaps.size() < kMaxSitemaps) sitemaps.emplace_back(value);
+    } else if (platform::EqualsIgnoringAsciiCase(key, "user-agent")) {
       if (!inAgents) forMe = forAnyone = false;
       inAgents = true;
       std::string_view token = value;
@@ -184,9 +188,9 @@ RobotsRules RobotsRules::Parse(std::string_view text, std::string_view product) 
     }
     if (end == text.size()) break;
   }
-  if (mineFound) return mine;
-  if (anyoneFound) return anyone;
-  return AllowAll();
+  RobotsRules chosen = mineFound ? std::move(mine) : anyoneFound ? std::move(anyone) : AllowAll();
+  chosen.sitemaps_ = std::move(sitemaps);
+  return chosen;
 }
 
 bool RobotsRules::Allowed(std::string_view rawTarget, const std::atomic<bool>* stop) const {

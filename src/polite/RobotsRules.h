@@ -43,6 +43,9 @@ class RobotsRules {
   bool Allowed(std::string_view target, const std::atomic<bool>* stop = nullptr) const;
   // Seconds, when the chosen groups give one.
   std::optional<double> CrawlDelay() const { return crawlDelay_; }
+  // The file's Sitemap lines (whatever group they stand in), at most kMaxSitemaps.
+  const std::vector<std::string>& Sitemaps() const { return sitemaps_; }
+  static constexpr size_t kMaxSitemaps = 64;
   Unreachable unreachable() const { return unreachable_; }
 
  private:
@@ -62,6 +65,7 @@ class RobotsRules {
 
   std::vector<Rule> rules_;
   std::optional<double> crawlDelay_;
+  std::vector<std::string> sitemaps_;
   Unreachable unreachable_ = Unreachable::kNo;
 };
 

@@ -107,6 +107,89 @@ const RouteCase kRouteCases[] = {
 INSTANTIATE_TEST_SUITE_P(Table, Routing, ::testing::ValuesIn(kRouteCases),
                          [](const auto& row) { return std::string(row.param.name); });
 
+// The rules of today's addresses, off and on, for links found on
+// http://host/index.html; ".webp" is an added extension, jpg and gif chosen.
+struct ModernCase {
+  const char* name;
+  std::string address;
+  bool analysisOff, nextOff;  // the option off
+  bool analysisOn, nextOn;    // the option on
+  bool byShape = true;        // a page by its shape (kept to its server), when on
+};
+void PrintTo(const ModernCase& c, std::ostream* os) { *os << c.name; }
+
+class TodaysAddresses : public ::testing::TestWithParam<std::tuple<ModernCase, bool>> {};
+
+TEST_P(TodaysAddresses, AreRoutedOnlyWithTheOption) {
+  const auto& [c, on] = GetParam();
+  Lists l;
+  l.hensu.ExtGifBmpPdf = 1;
+  ASSERT_TRUE(l.hensu.SetAddedExtensions(".webp"));
+  l.hensu.ModernUrls = on ? 1 : 0;
+  l.router.SetPage("http://host/index.html", 1);
+  l.router.RouteLink(c.address);
+  l.router.Flush();
+  EXPECT_EQ(l.lists.ListBox3.Count(), (on ? c.analysisOn : c.analysisOff) ? 1 : 0);
+  EXPECT_EQ(l.lists.AnserList.Count(), (on ? c.nextOn : c.nextOff) ? 1 : 0);
+  // A page by its shape remembers where it was found: it may answer with a file.
+  const bool byShape = on && c.nextOn && !c.nextOff && c.byShape;
+  EXPECT_EQ(l.lists.PageReferrers.count(c.address), byShape ? 1u : 0u);
+}
+
+const ModernCase kModernCases[] = {
+    {"TrailingSlash", "http://host/category/cats/", false, false, false, true},
+    {"NoExtension", "http://host/blog/my-first-post", false, false, false, true},
+    {"ServerRoot", "http://host", false, false, false, true},
+    {"QueryWithoutExtension", "http://host/?p=7", false, false, false, true},
+    {"QueryOnDynamicPage", "http://host/list.php?page=2", false, false, false, true},
+    {"DynamicPage", "http://host/a/b.aspx", false, false, false, true},
+    {"DynamicPageSixBytes", "http://host/a/b.phtml", false, false, false, true},
+    {"DotInsideASegment", "http://host/news/v1.2-release", false, false, false, true},
+    {"ImageWithQuery", "http://host/photo.jpg?w=800", false, false, true, false},
+    {"PdfWithQuery", "http://host/guide.pdf?dl=1", false, false, true, false},
+    // The path's own extension makes it a page of its extension's rule.
+    {"PageWithFragment", "http://host/page.html#top", false, false, false, true, false},
+    {"PageExtensionInTheQueryStaysAPage", "http://host/x.php?to=a.html", false, true, false, true},
+    {"FileExtensionInTheQueryIsNoFile", "http://host/x.php?img=a.jpg", true, false, false, true},
+    {"OtherServersCleanAddress", "http://other/blog/", false, false, false, false},
+    {"OtherPortCleanAddress", "http://host:8080/blog/", false, false, false, false},
+    {"OtherServersPageKeepsItsRule", "http://other/page.html", false, true, false, true},
+    {"AddedExtension", "http://host/img/new.webp", true, false, true, false},
+    {"AddedExtensionWithQuery", "http://host/img/new.webp?v=2", false, false, true, false},
+    {"SixLetterExtension", "http://host/data.backup", false, false, false, false},
+    {"StyleSheetIsNeither", "http://host/style.css?v=3", false, false, false, false},
+};
+
+INSTANTIATE_TEST_SUITE_P(Table, TodaysAddresses,
+                         ::testing::Combine(::testing::ValuesIn(kModernCases), ::testing::Bool()),
+                         [](const auto& row) {
+                           return std::string(std::get<0>(row.param).name) +
+                                  (std::get<1>(row.param) ? "On" : "Off");
+                         });
+
+TEST(LinkRouting, AddedExtensionsAreChecked) {
+  const struct {
+    const char* text;
+    bool ok;
+    std::vector<std::string> added;
+  } cases[] = {
+      {"", true, {}},
+      {".webp .avif", true, {".WEBP", ".AVIF"}},
+      {".webp,.WEBP, .7z", true, {".WEBP", ".7Z"}},
+      {".x", false, {}},
+      {".toolong", false, {}},
+      {"webp", false, {}},
+      {".we-b", false, {}},
+  };
+  for (const auto& c : cases) {
+    const auto added = analysis::ParseAddedExtensions(c.text);
+    EXPECT_EQ(added.has_value(), c.ok) << c.text;
+    if (added) {
+      EXPECT_EQ(*added, c.added) << c.text;
+    }
+  }
+}
+
 TEST(LinkRouting, DuplicatesIgnoreLetterCase) {
   Lists l;
   l.router.RouteLink("http://host/b/x.jpg");

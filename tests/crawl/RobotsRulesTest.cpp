@@ -113,6 +113,20 @@ TEST(RobotsRules, DisallowAllCrawlDelayAndTargets) {
 }
 
 // A stop raised while many rules are matched ends the matching.
+// Sitemap lines stand outside the groups: every one is kept, and none ends a group.
+TEST(RobotsRules, SitemapLines) {
+  const RobotsRules rules = RobotsRules::Parse(
+      "Sitemap: http://h/one.xml\nUser-agent: Tramo\nSitemap: http://h/two.xml\n"
+      "User-agent: other\nDisallow: /private/\nSitemap:\nsitemap:  http://x/three.xml  \n",
+      kProductName);
+  EXPECT_EQ(rules.Sitemaps(), (std::vector<std::string>{"http://h/one.xml", "http://h/two.xml",
+                                                        "http://x/three.xml"}));
+  EXPECT_FALSE(rules.Allowed("/private/a"));  // "other" was still a user-agent of the group
+  std::string many;
+  for (int i = 0; i < 100; ++i) many += "Sitemap: http://h/" + std::to_string(i) + ".xml\n";
+  EXPECT_EQ(RobotsRules::Parse(many, kProductName).Sitemaps().size(), RobotsRules::kMaxSitemaps);
+}
+
 TEST(RobotsRules, StopEndsTheMatching) {
   std::string robots = "User-agent: *\n";
   for (int i = 0; i < 5000; ++i) robots += "Disallow: /*x" + std::to_string(i) + "\n";
