@@ -159,7 +159,7 @@ void LinkScanner::AnalysePage(std::string_view pageUrl, std::string_view pageTex
   // The values of the later passes go through the same resolution and
   // routing as the attribute scan's.
   const auto route = [this](std::string_view value) {
-    if (std::optional<std::string> address = ResolveLink(BaseDir_, value, schemes_))
+    if (std::optional<std::string> address = ResolveLink(BaseDir_, value, schemes_, trailingSlash_))
       router_.RouteLink(*address);
   };
   // A sitemap names its pages and files in <loc>.
@@ -440,7 +440,7 @@ void LinkScanner::TakeValue() {
     }
     value = cleaned;
   }
-  if (std::optional<std::string> address = ResolveLink(BaseDir_, value, schemes_))
+  if (std::optional<std::string> address = ResolveLink(BaseDir_, value, schemes_, trailingSlash_))
     router_.RouteLink(*address);
 }
 

@@ -50,6 +50,8 @@ class LinkScanner {
   void SetModernSources(bool on) { modernSources_ = on; }
   // With it on, a page that is a sitemap (Sitemap.h) gives its <loc> values as links.
   void SetSitemaps(bool on) { sitemaps_ = on; }
+  // Whether a link's "/" at its end is kept (the rules of today's addresses).
+  void SetTrailingSlash(TrailingSlash slash) { trailingSlash_ = slash; }
 
  private:
   // The attribute scan: the first of eight link attributes of each tag.
@@ -82,6 +84,7 @@ class LinkScanner {
   Schemes schemes_ = Schemes::kHttpOnly;
   bool modernSources_ = false;
   bool sitemaps_ = false;
+  TrailingSlash trailingSlash_ = TrailingSlash::kStrip;
   static constexpr size_t kCancelCheckBytes = 64u << 10;
   const std::atomic<bool>* cancel_ = nullptr;
   size_t nextCancelCheck_ = 0;

@@ -126,24 +126,27 @@ bool AlreadyExpanded(std::string_view path) {
 }  // namespace
 
 std::optional<std::string> ResolveLink(std::string_view baseDir, std::string_view value,
-                                       Schemes schemes) {
+                                       Schemes schemes, TrailingSlash slash) {
+  // The value as it is joined: without its "/" at the end, unless kept.
+  const std::string_view joined =
+      slash == TrailingSlash::kStrip ? StripTrailingSlash(value) : value;
   std::string address;
   if (SchemeLength(value, schemes) != 0) {
-    address = StripTrailingSlash(value);
+    address = joined;
   } else if (HasOtherScheme(value, schemes)) {
     return std::nullopt;  // mailto:, javascript:, ftp:, data:, ... name no page here
   } else if (value.substr(0, 2) == "//") {
     // A network path names a server, reached the way the page was.
     address = SchemeLength(baseDir, schemes) == 8 ? "https:" : "http:";
-    address += StripTrailingSlash(value);
+    address += joined;
   } else if (!value.empty() && value.front() == '/') {
     // The server root of the page: its directory up to the host.
     address = baseDir.substr(0, PathStart(baseDir, schemes));
-    address += StripTrailingSlash(value);
+    address += joined;
   } else {
     address.reserve(baseDir.size() + value.size());
     address = baseDir;
-    address += StripTrailingSlash(value);
+    address += joined;
   }
   // Most links need no expansion: keep the string instead of building another.
   const size_t scheme =

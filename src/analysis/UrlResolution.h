@@ -26,10 +26,14 @@ enum class Schemes : bool { kHttpOnly, kHttpAndHttps };
 
 // The directory of page address `pageUrl`, always ending in "/".
 std::string SetBaseDir(std::string_view pageUrl, Schemes schemes = Schemes::kHttpOnly);
+// Whether a value's "/" at its end is dropped (as ever) or kept (the rules
+// of today's addresses: "/blog/post/" and "/blog/post" are two addresses).
+enum class TrailingSlash : bool { kStrip, kKeep };
 // The absolute address of link value `value` on a page whose directory is
 // `baseDir`; empty when the value names a scheme other than the page schemes.
 std::optional<std::string> ResolveLink(std::string_view baseDir, std::string_view value,
-                                       Schemes schemes = Schemes::kHttpOnly);
+                                       Schemes schemes = Schemes::kHttpOnly,
+                                       TrailingSlash slash = TrailingSlash::kStrip);
 // True when `value` begins with a scheme ("x:" with x a letter, then letters,
 // digits, "+", "-" or "."), and that scheme is not a page scheme in any case.
 bool HasOtherScheme(std::string_view value, Schemes schemes = Schemes::kHttpOnly);

@@ -113,6 +113,8 @@ void ThttpDown::FetchPage() {
                                       : analysis::Schemes::kHttpOnly);
   scanner_.SetModernSources(ctx_.hensu.ModernSources == 1);
   scanner_.SetSitemaps(ctx_.hensu.ModernUrls == 1 || ctx_.hensu.Sitemap == 1);
+  scanner_.SetTrailingSlash(ctx_.hensu.ModernUrls == 1 ? analysis::TrailingSlash::kKeep
+                                                       : analysis::TrailingSlash::kStrip);
   const PoliteSettings polite = ctx_.hensu.Politeness();
   if (PageUrl.empty()) return;
   const auto started = std::chrono::steady_clock::now();

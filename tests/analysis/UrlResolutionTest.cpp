@@ -145,6 +145,28 @@ TEST(UrlResolution, StripTrailingSlashRemovesOneByte) {
   EXPECT_EQ(StripTrailingSlash("a"), "a");
 }
 
+// With today's addresses a folder's "/" is part of the address.
+TEST(UrlResolution, TrailingSlashKeptWhenAsked) {
+  const std::string base = "http://h/a/b/";
+  const struct {
+    const char* value;
+    const char* stripped;
+    const char* kept;
+  } cases[] = {
+      {"sub/", "http://h/a/b/sub", "http://h/a/b/sub/"},
+      {"/blog/post/", "http://h/blog/post", "http://h/blog/post/"},
+      {"../c/./d/", "http://h/a/c/d", "http://h/a/c/d/"},
+      {"http://x/y/", "http://x/y", "http://x/y/"},
+      {"//x/", "http://x", "http://x/"},
+      {"post", "http://h/a/b/post", "http://h/a/b/post"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(ResolveLink(base, c.value), c.stripped) << c.value;
+    EXPECT_EQ(ResolveLink(base, c.value, Schemes::kHttpOnly, TrailingSlash::kKeep), c.kept)
+        << c.value;
+  }
+}
+
 TEST(UrlResolution, LongPathsHaveNoLimit) {
   std::string value;
   for (int i = 0; i < 200; ++i) value += "segment/";
