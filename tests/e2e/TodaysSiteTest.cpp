@@ -115,6 +115,23 @@ TEST(TodaysSite, WithoutTheOptionTheRoutingIsAsEver) {
   EXPECT_TRUE(other.requests().empty());
 }
 
+// The site of the window's test (MainFormTest) gives the same list here.
+TEST(TodaysSite, SameListAsTheWindow) {
+  SiteServer site("127.0.0.1",
+                  {{"/",
+                    {{Ok("<a href=/blog/post/>p</a><a href=\"/?p=2\">2</a>"
+                         "<a href=/media/9>m</a><img src=/img/x.webp>")}}},
+                   {"/blog/post/", {{Ok("<img src=/img/a.jpg>")}}},
+                   {"/?p=2", {{Ok("<img src=/img/b.jpg>")}}},
+                   {"/media/9", {{"HTTP/1.0 200 OK\r\nContent-Type: image/webp\r\n\r\nRIFF"}}}});
+  const ProgramResult run =
+      Cli({"-q", "--modern-urls", "-e", "jpg,.webp", "-l", "3", site.base() + "/"});
+  ASSERT_EQ(run.exitCode, 0) << run.err;
+  Lines listed = SplitLines(run.out);
+  std::sort(listed.begin(), listed.end());
+  EXPECT_EQ(listed, Prefixed(site.base(), {"img/a.jpg", "img/b.jpg", "img/x.webp", "media/9"}));
+}
+
 // Added extensions are checked like every argument.
 TEST(TodaysSite, BadAddedExtensionIsABadArgument) {
   for (const char* list : {"jpg,.x", "jpg,.toolong", ".we-b"}) {

@@ -22,6 +22,7 @@
 #include "files/SettingsFile.h"
 #include "http/ScriptedServer.h"
 #include "support/ExternalServer.h"
+#include "support/SiteServer.h"
 #include "support/TestCertificates.h"
 #include "ui/OverflowNotice.h"
 #include "ui/UiTexts.h"
@@ -300,6 +301,43 @@ class MainFormTest : public WindowTest {
     emit Find<QListView>(*w, "ListBox3")
         ->doubleClicked(Find<QListView>(*w, "ListBox3")->currentIndex());
     QCOMPARE(opened_, std::vector<QString>{base + QStringLiteral("/x.jpg")});
+  }
+
+  // The option page's box for today's addresses and its added extensions
+  // reach the crawl (the lists tramo-cli gives for the same options), and
+  // the settings file; an extension that is not one is said, and no crawl starts.
+  void todaysAddressesFromTheOptionPage() {
+    testing::SiteServer site(
+        "127.0.0.1", {{"/",
+                       {{testing::Ok("<a href=/blog/post/>p</a><a href=\"/?p=2\">2</a>"
+                                     "<a href=/media/9>m</a><img src=/img/x.webp>")}}},
+                      {"/blog/post/", {{testing::Ok("<img src=/img/a.jpg>")}}},
+                      {"/?p=2", {{testing::Ok("<img src=/img/b.jpg>")}}},
+                      {"/media/9", {{"HTTP/1.0 200 OK\r\nContent-Type: image/webp\r\n\r\nRIFF"}}}});
+    auto w = NewWindow();
+    Find<QLineEdit>(*w, "EditAddedExtensions")->setText(QStringLiteral(".webp .x"));
+    Find<QLineEdit>(*w, "Edit1")->setText(QString::fromStdString(site.base() + "/"));
+    w->Label2Click();
+    QCOMPARE(w->hensu().RunFlag.load(), 0);
+    QCOMPARE(messages_.size(), size_t{1});
+    QVERIFY(messages_[0].text.contains(QStringLiteral(".x")));
+
+    Find<QCheckBox>(*w, "CheckBoxModernUrls")->setChecked(true);
+    Find<QLineEdit>(*w, "EditAddedExtensions")->setText(QStringLiteral(".webp"));
+    w->Label2Click();
+    QTRY_COMPARE_WITH_TIMEOUT(w->hensu().RunFlag.load(), 0, 20000);
+    QStringList rows = Rows(Find<QListView>(*w, "ListBox3"));
+    rows.sort();
+    const QString base = QString::fromStdString(site.base());
+    QCOMPARE(rows, (QStringList{
+                       base + QStringLiteral("/img/a.jpg"), base + QStringLiteral("/img/b.jpg"),
+                       base + QStringLiteral("/img/x.webp"), base + QStringLiteral("/media/9")}));
+    w->SaveSettings();
+    const std::vector<std::string> lines =
+        crawl::SettingsParagraphs(dir_->Read("config/tramo/system/Tramo.ini"));
+    QCOMPARE(lines.size(), size_t{25});
+    QCOMPARE(lines[22], std::string("1"));
+    QCOMPARE(lines[24], std::string(".webp"));
   }
 
   // A crawl held in flight by the server: the start page links to two
