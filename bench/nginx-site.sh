@@ -51,6 +51,7 @@ start_nginx() {
   fi
   [ -f "$work/nginx.pid" ] && kill "$(cat "$work/nginx.pid")" 2>/dev/null && sleep 0.5
   : >"$work/access.log"
+  : >"$work/sent.log"
   cat >"$work/nginx.conf" <<CONF
 load_module /usr/lib/nginx/modules/ngx_http_echo_module.so;
 daemon on; worker_processes 1; pid $work/nginx.pid; error_log $work/error.log;
@@ -60,8 +61,10 @@ http {
   access_log $work/access.log;
   client_body_temp_path $work/body; proxy_temp_path $work/proxy; fastcgi_temp_path $work/fcgi;
   uwsgi_temp_path $work/uwsgi; scgi_temp_path $work/scgi;
-  types { text/html html; image/jpeg jpg; }
-  server { $listen root $work/site; $location }
+  types { text/html html; image/jpeg jpg; image/webp webp; application/xml xml; }
+  log_format sent '\$request_uri \$status \$body_bytes_sent';
+  access_log $work/sent.log sent;
+  server { $listen root $work/site; ${extra_locations:-} $location }
 }
 CONF
   nginx -p "$work" -e "$work/error.log" -c "$work/nginx.conf"

@@ -63,9 +63,9 @@ bool IsModernPage(std::string_view address) {
       !std::all_of(extension.begin() + 1, extension.end(), IsLetterOrDigit)) {
     return true;
   }
-  const std::string upper = platform::AsciiUpper(extension);
-  return std::find(std::begin(kDynamicPageExtensions), std::end(kDynamicPageExtensions), upper) !=
-         std::end(kDynamicPageExtensions);
+  return std::any_of(
+      std::begin(kDynamicPageExtensions), std::end(kDynamicPageExtensions),
+      [extension](std::string_view page) { return platform::EqualsAsciiUpper(extension, page); });
 }
 
 bool IsPageExtension(std::string_view found) {
