@@ -3,9 +3,11 @@
 // Input: one byte of option flags, the page address after "http://" up to the
 // first LF, then the page text. Flag 0x80 turns HTTPS pages on and puts the
 // page under "https://"; flags 0x40 and 0x08 together add the second pass
-// for modern image sources to the run into real lists. The second pass
-// runs on every input in the property check: it never takes away an
-// address the attribute scan hands on.
+// for modern image sources to the run into real lists, flags 0x02 and 0x04
+// together the rules of today's addresses (sitemaps, kept trailing "/",
+// the added extension .webp). The second pass and the sitemap pass run on
+// every input in the property check: they never take away an address the
+// attribute scan hands on.
 
 #include <algorithm>
 #include <cstddef>
@@ -42,6 +44,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   hensu.ExtGifBmpPdf = (flags >> 1) & 1;
   hensu.ExtHtmXls = (flags >> 2) & 1;
   hensu.ExtSound = (flags >> 3) & 1;
+  const bool todays = (flags & 0x06) == 0x06;
+  hensu.ModernUrls = todays ? 1 : 0;
+  hensu.SetAddedExtensions(todays ? ".webp" : "");
   crawl::CrawlState lists;
   if (flags & 0x10) lists.ListBox2.Add("a");
   if (flags & 0x20) lists.ListBox2.Add("");
@@ -49,9 +54,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   crawl::NullCrawlView view;
   crawl::CrawlContext ctx{hensu, lists, ui, view};
   crawl::CrawlLinkRouter router(ctx);
+  router.SetPage(pageUrl, 1);
   analysis::LinkScanner scanner(router);
   scanner.SetSchemes(schemes);
   scanner.SetModernSources((flags & 0x48) == 0x48);
+  scanner.SetSitemaps(todays);
+  scanner.SetTrailingSlash(todays ? analysis::TrailingSlash::kKeep
+                                  : analysis::TrailingSlash::kStrip);
   scanner.AnalysePage(pageUrl, page);
   if (flags & 0x40) scanner.AnalysePage(pageUrl, page);  // state carried over
   for (const std::string& line : lists.AnserList.Lines()) {
@@ -86,6 +95,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   modernScanner.AnalysePage(pageUrl, page);
   if (modern.seen.size() < plain.seen.size() ||
       !std::equal(plain.seen.begin(), plain.seen.end(), modern.seen.begin()))
+    __builtin_trap();
+  // So does the sitemap pass.
+  Recorder mapped;
+  analysis::LinkScanner mapScanner(mapped);
+  mapScanner.SetSchemes(schemes);
+  mapScanner.SetSitemaps(true);
+  mapScanner.AnalysePage(pageUrl, page);
+  if (mapped.seen.size() < plain.seen.size() ||
+      !std::equal(plain.seen.begin(), plain.seen.end(), mapped.seen.begin()))
     __builtin_trap();
   // What it adds is cleaned: no line break, tab or fragment, unless the
   // page's own address brought one.

@@ -115,6 +115,28 @@ TEST(TodaysSite, WithoutTheOptionTheRoutingIsAsEver) {
   EXPECT_TRUE(other.requests().empty());
 }
 
+// With --robots the start server's Sitemap lines join the first level; a
+// missing /sitemap.xml is not an error, another server's sitemap is not fetched.
+TEST(TodaysSite, SitemapLinesOfRobotsTxt) {
+  SiteServer other("127.0.0.2", {{"/x.xml", {{Ok("<urlset><loc>/y/</loc></urlset>")}}}});
+  SiteServer site("127.0.0.1", {{"/", {{Html("<p>nothing linked</p>")}}},
+                                {"/robots.txt",
+                                 {{Ok("Sitemap: {base}/maps/posts.xml\nSitemap: " + other.base() +
+                                      "/x.xml\nUser-agent: *\nDisallow: /private/\n")}}},
+                                {"/maps/posts.xml",
+                                 {{Ok("<urlset><url><loc>/blog/hidden/</loc></url></urlset>")}}},
+                                {"/blog/hidden/", {{Html("<img src=/img/h.jpg>")}}}});
+  const ProgramResult run =
+      Cli({"-q", "--modern-urls", "--sitemap", "--robots", "-l", "3", site.base() + "/"});
+  ASSERT_EQ(run.exitCode, 0) << run.err;
+  EXPECT_EQ(SplitLines(run.out), Prefixed(site.base(), {"img/h.jpg"}));
+  Lines paths;
+  for (const SiteServer::Request& request : site.requests()) paths.push_back(request.path);
+  std::sort(paths.begin(), paths.end());
+  EXPECT_EQ(paths, (Lines{"/", "/blog/hidden/", "/maps/posts.xml", "/robots.txt", "/sitemap.xml"}));
+  EXPECT_TRUE(other.requests().empty());
+}
+
 // The site of the window's test (MainFormTest) gives the same list here.
 TEST(TodaysSite, SameListAsTheWindow) {
   SiteServer site("127.0.0.1",

@@ -90,6 +90,10 @@ void SiteServer::Answer(int fd) {
       reply = found->second[std::min(n, found->second.size() - 1)];
     }
   }
+  for (size_t at = reply.bytes.find("{base}"); at != std::string::npos;
+       at = reply.bytes.find("{base}", at)) {
+    reply.bytes.replace(at, 6, base());
+  }
   if (reply.closeAtOnce) {
     // nothing at all
   } else if (reply.bytes.empty()) {

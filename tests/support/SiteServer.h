@@ -25,7 +25,8 @@ class SiteServer final : public LoopbackServer {
  public:
   using Clock = std::chrono::steady_clock;
   struct Reply {
-    std::string bytes;  // the whole response; empty: say nothing until stopped
+    std::string bytes;  // the whole response ("{base}" is the server's base()); empty: say nothing
+                        // until stopped
     std::chrono::milliseconds delay{0};
     bool closeAtOnce = false;  // close the connection without a byte
   };
