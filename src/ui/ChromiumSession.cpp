@@ -215,7 +215,9 @@ std::string FrontPageOfSessionLog(std::string_view bytes,
       !windows.marker) {
     return {};
   }
-  const auto [tabId, tab] = windows.Selected();
+  const std::pair<int32_t, const Tab*> selected = windows.Selected();
+  const int32_t tabId = selected.first;
+  const Tab* tab = selected.second;
   if (tab == nullptr) return {};
   // Second pass: the last address recorded for the tab's current entry.
   std::string_view page;
