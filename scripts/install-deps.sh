@@ -1,15 +1,26 @@
 #!/usr/bin/env bash
-# Installs the Debian 12 packages that building, running and testing need.
-# Only what is missing is installed; root is needed for that (sudo otherwise).
+# Installs the Debian 12 packages a task needs; only what is missing is
+# installed (root is needed for that; sudo otherwise).
+#   install-deps.sh run      building and starting the programs
+#   install-deps.sh package  that, and making the Debian package
+#   install-deps.sh          everything: the tests, the benchmarks, the fuzzers
+#                            and the package's checks too
 set -euo pipefail
 
-packages=(
-  build-essential cmake ninja-build pkg-config
-  qt6-base-dev qt6-translations-l10n libc-ares-dev liblz4-dev libssl-dev fonts-noto-cjk
-  libgtest-dev libgmock-dev libbenchmark-dev
-  clang clang-format libclang-rt-14-dev
-  nginx-light tinyproxy openssl ca-certificates aria2 curl
-)
+build=(build-essential cmake ninja-build pkg-config
+       qt6-base-dev qt6-translations-l10n libc-ares-dev liblz4-dev libssl-dev fonts-noto-cjk)
+package=(dpkg-dev file)
+tests=(libgtest-dev libgmock-dev libbenchmark-dev
+       clang clang-format libclang-rt-14-dev
+       nginx-light tinyproxy openssl ca-certificates aria2 curl
+       lintian appstream desktop-file-utils)
+
+case ${1:-all} in
+  run) packages=("${build[@]}") ;;
+  package) packages=("${build[@]}" "${package[@]}") ;;
+  all) packages=("${build[@]}" "${package[@]}" "${tests[@]}") ;;
+  *) echo "usage: install-deps.sh [run|package]" >&2; exit 2 ;;
+esac
 
 missing=()
 for p in "${packages[@]}"; do

@@ -34,10 +34,7 @@
 #include "platform/AtomicFile.h"
 #include "platform/FileRead.h"
 #include "platform/LockedUiThread.h"
-
-#ifndef TRAMO_VERSION
-#define TRAMO_VERSION "0"
-#endif
+#include "platform/Version.h"
 
 namespace {
 
@@ -524,7 +521,7 @@ int main(int argc, char** argv) {
     return kOk;
   }
   if (options.version) {
-    std::printf("tramo-cli %s\n", TRAMO_VERSION);
+    std::printf("tramo-cli %s\n", platform::kVersion);
     return kOk;
   }
   if (const int status = CheckOutputs(options); status >= 0) return status;

@@ -6,16 +6,13 @@
 
 #include "http/HttpClient.h"
 #include "platform/AsciiCase.h"
+#include "platform/Version.h"
 
 namespace tramo::crawl {
 
 using std::chrono::seconds;
 
-#ifndef TRAMO_VERSION
-#define TRAMO_VERSION "0"
-#endif
-
-std::string UserAgent() { return std::string(kProductName) + "/" + TRAMO_VERSION; }
+std::string UserAgent() { return std::string(kProductName) + "/" + platform::kVersion; }
 
 namespace {
 
