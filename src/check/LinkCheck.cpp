@@ -79,10 +79,11 @@ void LinkCheck::Wait() {
 void LinkCheck::Work(http::THttpClient& client) {
   for (;;) {
     const size_t index = next_.fetch_add(1);
-    if (index >= items_.size() || cancelled_.load()) return;
+    if (index >= items_.size() || cancelled_.load()) break;
     results_[index] = CheckOne(client, items_[index]);
     if (finished_) finished_(index);
   }
+  client.Disconnect();  // a kept connection ends with the check
 }
 
 CheckResult LinkCheck::CheckOne(http::THttpClient& client, const CheckItem& item) {
@@ -119,7 +120,7 @@ CheckResult LinkCheck::CheckOne(http::THttpClient& client, const CheckItem& item
     }
     client.BodyLimit = -1;
     client.Body.clear();
-    client.Disconnect();
+    if (!client.KeepAlive) client.Disconnect();
     result.finalAddress = client.URL;
     // A request the user's cancel cut short was not checked.
     result.done = !(cancelled_.load() && !result.failure.empty());

@@ -35,6 +35,8 @@ const char* PageOutcomeName(PageOutcome outcome) {
       return "not-page";
     case PageOutcome::kOffSite:
       return "off-site";
+    case PageOutcome::kMalformed:
+      return "malformed";
     case PageOutcome::kShort:
       return "short";
   }

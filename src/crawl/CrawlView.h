@@ -34,11 +34,13 @@ enum class PageOutcome {
   kFile,     // a file of a chosen kind (by its type), filed into the analysis list
   kNotPage,  // neither a page nor a file of a chosen kind; not read
   kOffSite,  // a redirection to another server; not followed
+  // With kept connections (an option): a chunked body that breaks its coding.
+  kMalformed,
 };
-inline constexpr size_t kPageOutcomes = 16;
+inline constexpr size_t kPageOutcomes = 17;
 // "fetched", "http-error", "refused", "host-not-found", "time-out", "too-large",
 // "analysis-error", "cancelled", "failed", "certificate", "robots", "rate-limited",
-// "short", "file", "not-page", "off-site".
+// "short", "file", "not-page", "off-site", "malformed".
 const char* PageOutcomeName(PageOutcome outcome);
 
 struct PageReport {

@@ -110,6 +110,9 @@ class Hensu {
   // Sitemaps: 0 (off, the default) or 1 (the start server's /sitemap.xml,
   // and with robots.txt its Sitemap lines, beside the start page; sitemaps read).
   std::atomic<int32_t> Sitemap{0};
+  // Kept connections: 0 (off, the default: one HTTP/1.0 connection per
+  // request) or 1 (HTTP/1.1, each client keeps its connection to a server).
+  std::atomic<int32_t> KeepAlive{0};
   // Politeness, each off by default unless set: the least time between
   // two requests to one server (ms), requests at once to one server (1..5;
   // 5 by default), obey robots.txt (0/1), fetch again after 429 or 503.

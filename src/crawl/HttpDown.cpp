@@ -96,6 +96,7 @@ void PrepareClient(const Hensu& hensu, http::THttpClient& client) {
   client.InputFileMode = false;
   client.TimeOut = hensu.TimeOutSec * 1000;
   client.AllowHttps = hensu.HttpsPages == 1;
+  client.KeepAlive = hensu.KeepAlive == 1;
   if (client.AllowHttps) client.Tls = hensu.Tls();
   // Without the robots option no User-Agent line is sent, as ever; no
   // Referer either (the clients also serve the check, which sends one).
@@ -105,7 +106,8 @@ void PrepareClient(const Hensu& hensu, http::THttpClient& client) {
 
 void ThttpDown::FetchPage() {
   PrepareClient(ctx_.hensu, Http);
-  Http.Disconnect();
+  // A kept connection waits for the next page; the worker's last pass closes it.
+  if (!Http.KeepAlive || PageUrl.empty()) Http.Disconnect();
   // The body of a fetch that fails early is empty, not the client's file name.
   Http.Body.clear();
   Http.ReportLevel = 2;
@@ -199,7 +201,7 @@ bool ThttpDown::Fetch(PageReport& report, const std::string* server, const Polit
   // Taken, not copied: a page can be 64 MiB, and the client's copy is never read again.
   PageText = std::move(Http.Body);
   Http.Body.clear();
-  Http.Disconnect();
+  if (!Http.KeepAlive) Http.Disconnect();
   return true;
 }
 
@@ -319,7 +321,7 @@ std::shared_ptr<const RobotsRules> ThttpDown::FetchRobots(const std::string& ser
   }
   Http.BodyLimit = -1;
   Http.Body.clear();
-  Http.Disconnect();
+  if (!Http.KeepAlive) Http.Disconnect();
   ctx_.gate->Leave(server);
   if (!rules) return nullptr;
   if (ctx_.hensu.Sitemap == 1 && !rules->Sitemaps().empty()) AddStartSitemaps(server, *rules);
@@ -368,6 +370,8 @@ PageOutcome OutcomeOfFailure(const http::THttpClient& Http, const std::exception
       return PageOutcome::kRefused;
     case Failure::kBodyCutShort:
       return PageOutcome::kShort;
+    case Failure::kMalformedBody:
+      return PageOutcome::kMalformed;
     case Failure::kTooLarge:
       return PageOutcome::kTooLarge;
     case Failure::kCertificateUntrusted:

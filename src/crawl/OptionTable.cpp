@@ -53,6 +53,11 @@ constexpr OptionRow kRows[] = {
      "--robots, the Sitemap lines of its robots.txt)",
      "CheckBoxSitemap", "サイトマップから始める",
      "開始サーバーの /sitemap.xml（と robots.txt の Sitemap 行）も最初の階層で読みます"},
+    {"keep-alive", "keep-alive", &Hensu::KeepAlive, OptionForm::kSwitch, 0, 1, 0, 25, "",
+     "speak HTTP/1.1 and keep each connection to a server for\n"
+     "its next requests (fewer round trips on a real network)",
+     "CheckBoxKeepAlive", "接続を再利用する（HTTP/1.1）",
+     "HTTP/1.1 で同じサーバーへの接続を使い回し、接続のたびの往復を省きます"},
     // Given to tramo-cli as "-e jpg,.webp".
     {"", "added-extensions", nullptr, OptionForm::kText, 0, 0, 0, 24, "", "",
      "EditAddedExtensions", "追加の拡張子",

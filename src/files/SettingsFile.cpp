@@ -25,8 +25,8 @@ namespace {
 // host only, no parent folder, fetch each page once, the CA file, modern
 // image sources, the wait per server (ms), requests at once per server,
 // robots.txt, retries after 429 or 503, today's addresses, sitemaps, the
-// added extensions.
-constexpr size_t kSettingsLines = 25;
+// added extensions, kept connections.
+constexpr size_t kSettingsLines = 26;
 // The one added line that is a text, not an option of the option table.
 constexpr size_t kCaFileLine = 16;
 

@@ -1,12 +1,14 @@
 // SPDX-License-Identifier: MIT
 #include "http/HttpClient.h"
 
+#include <algorithm>
 #include <climits>
 #include <cstdio>
 #include <filesystem>
 #include <memory>
 #include <stdexcept>
 
+#include "http/ChunkedDecoder.h"
 #include "http/UUEncode.h"
 #include "http/UrlEncode.h"
 #include "platform/AsciiCase.h"
@@ -291,7 +293,8 @@ void THttpClient::BuildRequestHeader() {
   for (const char c : Host) {
     if (!IsControlOrSpace(static_cast<unsigned char>(c))) hostLine += c;
   }
-  RequestHeaders.Add(RequestWord(CurrentCommand) + target + " HTTP/1.0");
+  RequestHeaders.Add(RequestWord(CurrentCommand) + target +
+                     (KeepAlive ? " HTTP/1.1" : " HTTP/1.0"));
   if (viaProxy) {
     RequestHeaders.Add("Proxy-Connection: Keep-Alive");
     RequestHeaders.Add("Host: " + hostLine);
@@ -356,6 +359,8 @@ void THttpClient::ReadResponseHeader() {
   AnnouncedLength = -1;
   ReceivedCookie.clear();
   locationInResponse_ = false;
+  answerKeepsConnection_ = false;
+  answerChunked_ = false;
   std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(nullptr, &std::fclose);
   if (OutputFileMode) {
     file.reset(std::fopen(Header.c_str(), "wb"));
@@ -373,6 +378,8 @@ void THttpClient::ReadResponseHeader() {
 
   std::string line = ReadLn();
   if (!line.empty()) ReplyCode = StatusCode(Field(WithoutLineEnd(line), ' ', 2));
+  // An HTTP/1.1 answer keeps its connection unless it says otherwise.
+  answerKeepsConnection_ = line.rfind("HTTP/1.1 ", 0) == 0;
   store(line);
 
   // The rest of the header has one time-out window, however it trickles in.
@@ -395,9 +402,128 @@ void THttpClient::ReadResponseHeader() {
       const std::string value = WithoutLineEnd(line).substr(name.size());
       ExpectedBytes = ProgressLength(value);
       AnnouncedLength = AnnouncedContentLength(value);
+    } else if (name == "TRANSFER-ENCODING:") {
+      // The last coding is the one that frames the body.
+      const std::string codings = platform::AsciiLower(WithoutLineEnd(line).substr(name.size()));
+      const size_t end = codings.find_last_not_of(" \t");
+      answerChunked_ = end != std::string::npos && end + 1 >= 7 &&
+                       codings.compare(end + 1 - 7, 7, "chunked") == 0;
+    } else if (name == "CONNECTION:") {
+      const std::string value = platform::AsciiLower(WithoutLineEnd(line).substr(name.size()));
+      if (value.find("close") != std::string::npos) answerKeepsConnection_ = false;
     }
     store(line);
   } while (!(line.empty() || line == "\n" || line == "\r\n"));
+}
+
+std::string THttpClient::ConnectionKey() const {
+  return (Secure ? "https://" : "http://") + platform::AsciiLower(Host) + ":" +
+         std::to_string(Port) + " " + Proxy + ":" + std::to_string(ProxyPort);
+}
+
+void THttpClient::Disconnect() {
+  keptServer_.clear();
+  TSockClient::Disconnect();
+}
+
+bool THttpClient::ConnectOrReuse() {
+  const std::string server = ConnectionKey();
+  if (KeepAlive && IsConnected && keptServer_ == server &&
+      std::chrono::steady_clock::now() - keptSince_ < kKeptIdle) {
+    StartOnKeptConnection();
+    return true;
+  }
+  // Idle too long, or another server's: it goes.
+  if (IsConnected || !keptServer_.empty()) Disconnect();
+  Connect();
+  return false;
+}
+
+void THttpClient::Exchange(bool reused) {
+  const auto exchange = [this] {
+    SendRequest();
+    ReplyCode = 0;
+    ReadResponseHeader();
+  };
+  if (!reused) {
+    exchange();
+    return;
+  }
+  Header.clear();
+  bool again = false;
+  try {
+    exchange();
+    again = Header.empty();  // closed meanwhile: not a byte of answer
+  } catch (const std::exception&) {
+    if (CancelRequested.load() || TimedOut || !Header.empty()) throw;
+    again = true;
+  }
+  if (!again) return;
+  Disconnect();
+  Connect();
+  lastReused_ = false;
+  exchange();
+}
+
+bool THttpClient::ReadBody(bool bodyWanted) {
+  const int code = ReplyCode;
+  if (!bodyWanted) {
+    Body.clear();
+    return false;
+  }
+  if (InputFileMode) {
+    CaptureFile(Body);
+    return false;
+  }
+  if (!KeepAlive) {
+    CaptureString(Body, BodyLimit);
+    return false;
+  }
+  const bool reusable = answerKeepsConnection_ && code >= 200;
+  if (CurrentCommand == CmdType::cmdHead || code == 204 || code == 304 || code < 200) {
+    Body.clear();
+    return reusable;
+  }
+  Body.clear();
+  const size_t limit =
+      std::min<size_t>(kMaxCapture, BodyLimit < 0 ? kMaxCapture : static_cast<size_t>(BodyLimit));
+  if (answerChunked_) {
+    ChunkedDecoder decoder(kMaxCapture);
+    CaptureFramed(
+        [&](const char* data, size_t n) {
+          // Past the body limit the rest is not read: the connection goes.
+          if (Body.size() >= limit) return size_t{0};
+          return decoder.Feed(data, n, Body);
+        },
+        [&] { return decoder.Done() || decoder.Failed() || Body.size() >= limit; });
+    if (decoder.Failed()) {
+      throw ESockError(std::string("Malformed chunked body: ") + decoder.Error(),
+                       std::string_view(decoder.Error()) == "body too large"
+                           ? Failure::kTooLarge
+                           : Failure::kMalformedBody);
+    }
+    // Closed in the middle of the coding: not the whole page.
+    if (!decoder.Done() && Body.size() < limit)
+      throw ESockError(kBodyCutShort, Failure::kBodyCutShort);
+    if (Body.size() > limit) Body.resize(limit);
+    return reusable && decoder.Done();
+  }
+  if (AnnouncedLength >= 0) {
+    if (static_cast<uint64_t>(AnnouncedLength) > kMaxCapture && BodyLimit < 0)
+      throw EAbortError("Socket capture aborted", Failure::kTooLarge);
+    const size_t want = std::min<size_t>(limit, static_cast<size_t>(AnnouncedLength));
+    CaptureFramed(
+        [&](const char* data, size_t n) {
+          const size_t take = std::min(n, want - Body.size());
+          Body.append(data, take);
+          return take;
+        },
+        [&] { return Body.size() >= want; });
+    return reusable && Body.size() == static_cast<size_t>(AnnouncedLength);
+  }
+  // Neither: the close ends the body, and the connection with it.
+  CaptureString(Body, BodyLimit);
+  return false;
 }
 
 void THttpClient::DoRequest() {
@@ -409,19 +535,12 @@ void THttpClient::DoRequest() {
     BuildRequestHeader();
     if (OnAboutToSend) OnAboutToSend(*this);
     bool follow = false;
+    bool keep = false;
     try {
-      Connect();
-      SendRequest();
-      ReplyCode = 0;
-      ReadResponseHeader();
+      lastReused_ = ConnectOrReuse();
+      Exchange(lastReused_);
       const bool bodyWanted = !OnHeader || OnHeader(*this);
-      if (!bodyWanted) {
-        Body.clear();
-      } else if (InputFileMode) {
-        CaptureFile(Body);
-      } else {
-        CaptureString(Body, BodyLimit);
-      }
+      keep = ReadBody(bodyWanted) && KeepAlive && !OutputFileMode && !InputFileMode;
       const int code = ReplyCode;
       // A body that stops short of its announced length (a close without
       // close_notify, a dropped connection) is not the page: the server's
@@ -450,7 +569,12 @@ void THttpClient::DoRequest() {
       Disconnect();
       throw;
     }
-    Disconnect();
+    if (keep) {
+      keptServer_ = ConnectionKey();
+      keptSince_ = std::chrono::steady_clock::now();
+    } else {
+      Disconnect();
+    }
 
     if (follow) {
       if (++redirections > kMaxRedirections) throw ESockError("Too many redirections");

@@ -19,6 +19,7 @@
 // One request at a time per object, on the calling thread; Abort may come
 // from any thread.
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -64,6 +65,8 @@ class THttpClient : public TSockClient {
   ~THttpClient() override;
 
   void Abort() override;
+  // Closes the connection, a kept one too.
+  void Disconnect() override;
 
   void Get(const std::string& url);
   void Options(const std::string& url);
@@ -110,6 +113,19 @@ class THttpClient : public TSockClient {
   // complete, and the connection is closed. Unset: every body is read.
   std::function<bool(THttpClient&)> OnHeader;
 
+  // Added, off by default: HTTP/1.1 with a kept connection. The request
+  // says HTTP/1.1; a body ends at its Content-Length, at the end of its
+  // chunked coding, or at the close (and then the connection goes); after a
+  // whole answer without "Connection: close" the connection stays open to
+  // that server (scheme, host, port, proxy) and serves the next request to
+  // it, if it comes within kKeptIdle. A request on a kept connection that
+  // gets no byte of answer (the server closed it meanwhile) is sent once
+  // more on a new one. Disconnect closes it.
+  bool KeepAlive = false;
+  static constexpr std::chrono::seconds kKeptIdle{15};
+  // Whether the last request went out on a kept connection (for tests).
+  bool LastRequestReused() const { return lastReused_; }
+
   static constexpr int kMaxRedirections = 20;
   static constexpr int kMaxHeaderLines = 1000;
   static constexpr size_t kMaxHeaderBytes = 1u << 20;
@@ -123,7 +139,23 @@ class THttpClient : public TSockClient {
 
  private:
   void Run(CmdType command, const std::string& url);
-  bool locationInResponse_ = false;  // the last response carried a Location line
+  // The server a connection of this request goes to, proxy included.
+  std::string ConnectionKey() const;
+  // Connects for the request, or takes the kept connection to its server;
+  // true when it was kept.
+  bool ConnectOrReuse();
+  // Sends the request and reads the answer's header; on a kept connection
+  // that gives no byte of answer, once more on a new connection.
+  void Exchange(bool reused);
+  // Reads the body as the answer frames it; true when the connection may
+  // serve another request.
+  bool ReadBody(bool bodyWanted);
+  bool locationInResponse_ = false;     // the last response carried a Location line
+  bool answerKeepsConnection_ = false;  // HTTP/1.1 without "Connection: close"
+  bool answerChunked_ = false;          // Transfer-Encoding: chunked
+  std::string keptServer_;              // ConnectionKey of the kept connection; "" when none
+  std::chrono::steady_clock::time_point keptSince_;
+  bool lastReused_ = false;
   // A cookie set by a redirection goes only with the rest of that chain,
   // and only to the scheme, host and port that set it.
   std::string chainCookie_;

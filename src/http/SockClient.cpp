@@ -433,6 +433,41 @@ void TSockClient::CaptureString(std::string& text, int32_t limit) {
                 "Socket capture aborted");
 }
 
+void TSockClient::CaptureFramed(const std::function<size_t(const char*, size_t)>& take,
+                                const std::function<bool()>& complete) {
+  ReportStatus(8, "Capture Framed");
+  ReceivedBytes = 0;
+  StartTimer();
+  {
+    platform::ScopeGuard stop([this] { StopTimer(); });
+    while (!CancelRequested.load() && !complete()) {
+      if (WaitReadable() == Wait::Interrupted) break;
+      // Peek, then take only the body's bytes.
+      const ssize_t n = SocketRecv(Buffer.data(), 65536, true);
+      if (n > 0) {
+        const size_t used = take(Buffer.data(), static_cast<size_t>(n));
+        if (used > 0 && SocketRecv(Buffer.data(), used, false) != static_cast<ssize_t>(used)) {
+          RecordErrno(errno);
+          CheckSocketError(10035);
+        }
+        ReceivedBytes += static_cast<int32_t>(used);
+        if (OnPacketRecvd) OnPacketRecvd(*this);
+        if (used < static_cast<size_t>(n)) break;  // the body ended, or its framing failed
+      } else if (n == 0) {
+        break;
+      } else if (errno != EAGAIN && errno != EINTR) {
+        RecordErrno(errno);
+        if (LastSocketError == 10057) break;
+        CheckSocketError(10035);
+      }
+    }
+  }
+  if (CancelRequested.load()) {
+    ClearCancel();
+    throw EAbortError("Socket capture aborted", TimedOut ? Failure::kTimeOut : Failure::kCancelled);
+  }
+}
+
 void TSockClient::CaptureFile(const std::string& name) {
   ReportStatus(8, "CaptureFile");
   std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::fopen(name.c_str(), "wb"),

@@ -72,6 +72,13 @@ class TSockClient {
   void CaptureFile(const std::string& name);
   // Receives into `text` until the peer closes (limit -1) or `limit` is reached.
   void CaptureString(std::string& text, int32_t limit);
+  // Receives a body whose end its framing says: `take` is given what has
+  // arrived and returns how many of those bytes belong to the body (fewer
+  // once it has ended); nothing after them leaves the socket, so a kept
+  // connection's next answer stays. Ends when `complete` says so or the
+  // peer closes; a cancel raises EAbortError as CaptureString does.
+  void CaptureFramed(const std::function<size_t(const char*, size_t)>& take,
+                     const std::function<bool()>& complete);
   bool DataAvailable();
   std::string LookupErrorMessage(uint16_t code);
 
@@ -132,6 +139,12 @@ class TSockClient {
   void StopTimer();
   void TimerFired();
   void ReportStatus(uint8_t level, const std::string& text);
+  // A request on a kept connection starts as Connect starts one: an earlier
+  // cancel or time-out says nothing about it (a held cancel stays).
+  void StartOnKeptConnection() {
+    ClearCancel();
+    TimedOut = false;
+  }
   // An extra deadline for the waiting phases (the header block's window).
   void SetPhaseLimit(std::optional<TThreadTimer::Clock::time_point> limit) { phaseLimit_ = limit; }
 

@@ -21,6 +21,7 @@ enum class Failure {
   kRefused,                  // the connection was refused or failed
   kTooLarge,                 // the body passed the 64 MiB cap
   kBodyCutShort,             // the body ended before its announced Content-Length
+  kMalformedBody,            // a chunked body that breaks the coding's rules
   kCertificateUntrusted,     // no authority vouches for the server's certificate
   kCertificateExpired,       // the certificate is out of date
   kCertificateHostMismatch,  // the certificate names another server

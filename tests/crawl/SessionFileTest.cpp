@@ -157,10 +157,10 @@ TEST(SessionFile, OlderFilesReadWithoutTheLaterParts) {
   older.retried.clear();
   std::string text = SessionText(older);
   text.replace(text.find("forbidden 0\nretried 0\n"), 22, "");
-  for (const std::string line :
-       {"no-check-certificate=0\n", "modern-urls=0\n", "sitemap=0\n", "added-extensions=\n"})
+  for (const std::string line : {"no-check-certificate=0\n", "modern-urls=0\n", "sitemap=0\n",
+                                 "keep-alive=0\n", "added-extensions=\n"})
     text.replace(text.find(line), line.size(), "");
-  text.replace(text.find("settings 23\n"), 12, "settings 19\n");
+  text.replace(text.find("settings 24\n"), 12, "settings 19\n");
   SessionState read;
   ASSERT_EQ(ParseSession(WithCrc(text), read), "");
   EXPECT_TRUE(read == older);

@@ -40,9 +40,10 @@ TEST_P(LoadSettingsFile, GivesValues) {
   s.hensu.SetConnection({"old-port", "old-proxy", "old-proxy-port"});
   if (!GetParam().file.empty()) s.WriteFile(GetParam().file);
   EXPECT_EQ(LoadSettings(s.hensu).empty(), !GetParam().refused);
-  // The rows give the first 22 values: the later options are off in them.
+  // The rows give the first 22 or 25 values: the later options are off in them.
   std::vector<std::string> expected = GetParam().values;
   if (expected.size() == 22) expected.insert(expected.end(), {"0", "0", ""});
+  if (expected.size() == 25) expected.push_back("0");
   EXPECT_EQ(SettingsValues(s.hensu), expected);
 }
 INSTANTIATE_TEST_SUITE_P(

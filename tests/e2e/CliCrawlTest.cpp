@@ -4,6 +4,7 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+
 #include <signal.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
@@ -17,6 +18,7 @@
 #include <fstream>
 #include <map>
 #include <mutex>
+#include <set>
 #include <thread>
 
 #include "crawl/CrawlSession.h"
@@ -40,16 +42,32 @@ struct DepthCase {
 };
 void PrintTo(const DepthCase& c, std::ostream* os) { *os << c.name; }
 
-class CliCrawl : public ::testing::TestWithParam<DepthCase> {};
+// Each depth as ever, and with kept connections: the same lists, over at
+// most five connections (one per worker).
+class CliCrawl : public ::testing::TestWithParam<std::tuple<DepthCase, bool>> {};
 
 TEST_P(CliCrawl, ListsMatchTheSite) {
-  const DepthCase& c = GetParam();
+  const auto& [c, kept] = GetParam();
   Nginx nginx(TRAMO_E2E_SITE);
   TempDir out;
-  const ProgramResult r =
-      Cli({"-q", "-l", std::to_string(c.depth), "--crlf", "--next", out.path() + "/next.txt",
-           "--waiting", out.path() + "/waiting.txt", nginx.base() + "/index.html"});
+  Lines args{"-q",
+             "-l",
+             std::to_string(c.depth),
+             "--crlf",
+             "--next",
+             out.path() + "/next.txt",
+             "--waiting",
+             out.path() + "/waiting.txt",
+             nginx.base() + "/index.html"};
+  if (kept) args.insert(args.begin(), "--keep-alive");
+  const ProgramResult r = Cli(args);
   ASSERT_EQ(r.exitCode, 0) << r.err;
+  if (kept) {
+    std::set<std::string> connections;
+    for (const std::string& line : nginx.AccessLog())
+      connections.insert(line.substr(line.rfind(' ')));
+    EXPECT_LE(connections.size(), 5u);
+  }
   EXPECT_EQ(SplitLines(r.out), Prefixed(nginx.base(), c.analysis));
   // With --crlf, list files use CR LF, like the window's.
   EXPECT_EQ(SplitLines(ReadFile(out.path() + "/next.txt"), "\r\n"), Prefixed(nginx.base(), c.next));
@@ -59,18 +77,24 @@ TEST_P(CliCrawl, ListsMatchTheSite) {
 
 INSTANTIATE_TEST_SUITE_P(
     Table, CliCrawl,
-    ::testing::Values(
-        DepthCase{"Depth1", 1, {"x.jpg"}, {"a.html", "b.html", "missing.html", "private/p.html"}},
-        // The 404 page of missing.html is analysed like any page.
-        DepthCase{"Depth2",
-                  2,
-                  {"a.jpg", "from404.jpg", "private/secret.jpg", "x.jpg"},
-                  {"c.html", "d.html", "lost.html"}},
-        DepthCase{"Depth3",
-                  3,
-                  {"a.jpg", "from404.jpg", "private/secret.jpg", "x.jpg"},
-                  {"e.html", "lost.html"}}),
-    [](const auto& row) { return std::string(row.param.name); });
+    ::testing::Combine(
+        ::testing::Values(
+            DepthCase{
+                "Depth1", 1, {"x.jpg"}, {"a.html", "b.html", "missing.html", "private/p.html"}},
+            // The 404 page of missing.html is analysed like any page.
+            DepthCase{"Depth2",
+                      2,
+                      {"a.jpg", "from404.jpg", "private/secret.jpg", "x.jpg"},
+                      {"c.html", "d.html", "lost.html"}},
+            DepthCase{"Depth3",
+                      3,
+                      {"a.jpg", "from404.jpg", "private/secret.jpg", "x.jpg"},
+                      {"e.html", "lost.html"}}),
+        ::testing::Bool()),
+    [](const auto& row) {
+      return std::string(std::get<0>(row.param).name) +
+             (std::get<1>(row.param) ? "KeptConnections" : "");
+    });
 
 TEST(CliCrawl, ForbiddenEntriesKeepPagesOut) {
   Nginx nginx(TRAMO_E2E_SITE);

@@ -307,55 +307,78 @@ struct AbortCase {
   const char* name;
   Script script;
   const char* text;
-  const char* body;
+  const char* body;  // null: what arrived depends on the timing
 };
 void PrintTo(const AbortCase& c, std::ostream* os) { *os << c.name; }
 
-class HostileServer : public ::testing::TestWithParam<AbortCase> {};
+// Each row with kept connections off and on.
+class HostileServer : public ::testing::TestWithParam<std::tuple<AbortCase, bool>> {};
 
 TEST_P(HostileServer, CannotHoldTheFetch) {
-  ScriptedServer server({GetParam().script});
+  const AbortCase& c = std::get<0>(GetParam());
+  ScriptedServer server({c.script});
   Recorded r;
   r.http.TimeOut = 300;
+  r.http.KeepAlive = std::get<1>(GetParam());
   const auto start = std::chrono::steady_clock::now();
   try {
     r.http.Get(server.base() + "/");
     FAIL();
   } catch (const EAbortError& e) {
-    EXPECT_STREQ(e.what(), GetParam().text);
+    EXPECT_STREQ(e.what(), c.text);
   }
-  EXPECT_EQ(r.http.Body, GetParam().body);  // what arrived is kept
+  if (c.body != nullptr) {
+    EXPECT_EQ(r.http.Body, c.body);  // what arrived is kept
+  }
   EXPECT_FALSE(r.http.IsConnected);
   EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Table, HostileServer,
-    ::testing::Values(
-        AbortCase{"KeepsConnectionOpenAfterBody",
-                  {ReadRequest(), Send("HTTP/1.0 200 OK\r\n\r\nbody"), Sleep(30000)},
-                  "Socket capture aborted",
-                  "body"},
-        // No body was begun: Body keeps what it held.
-        AbortCase{"Silent", {ReadRequest(), Sleep(30000)}, "Socket readln aborted", "Default.htm"},
-        AbortCase{"HeaderLineOver64KiB",
-                  Reply("HTTP/1.0 200 OK\r\nX-Long: " + std::string(70000, 'a') + "\r\n\r\n"),
-                  "Socket readln aborted", "Default.htm"},
-        AbortCase{
-            "MoreThan1000HeaderLines",
-            {ReadRequest(), Send("HTTP/1.0 200 OK\r\n"), RepeatSend("X: y\r\n", 1001), Close()},
-            "Socket readln aborted",
-            "Default.htm"},
-        AbortCase{"HeaderOver1MiB",
-                  {ReadRequest(), Send("HTTP/1.0 200 OK\r\n"),
-                   RepeatSend("X-Big: " + std::string(9000, 'b') + "\r\n", 130), Close()},
-                  "Socket readln aborted",
-                  "Default.htm"},
-        AbortCase{"TricklingHeader",
-                  {ReadRequest(), Send("HTTP/1.0 200 OK\r\n"), TrickleLines("X-Drip: 1\r\n", 10)},
-                  "Socket readln aborted",
-                  "Default.htm"}),
-    [](const auto& row) { return std::string(row.param.name); });
+    ::testing::Combine(
+        ::testing::Values(
+            AbortCase{"KeepsConnectionOpenAfterBody",
+                      {ReadRequest(), Send("HTTP/1.0 200 OK\r\n\r\nbody"), Sleep(30000)},
+                      "Socket capture aborted",
+                      "body"},
+            // No body was begun: Body keeps what it held.
+            AbortCase{
+                "Silent", {ReadRequest(), Sleep(30000)}, "Socket readln aborted", "Default.htm"},
+            AbortCase{"HeaderLineOver64KiB",
+                      Reply("HTTP/1.0 200 OK\r\nX-Long: " + std::string(70000, 'a') + "\r\n\r\n"),
+                      "Socket readln aborted", "Default.htm"},
+            AbortCase{
+                "MoreThan1000HeaderLines",
+                {ReadRequest(), Send("HTTP/1.0 200 OK\r\n"), RepeatSend("X: y\r\n", 1001), Close()},
+                "Socket readln aborted",
+                "Default.htm"},
+            AbortCase{"HeaderOver1MiB",
+                      {ReadRequest(), Send("HTTP/1.0 200 OK\r\n"),
+                       RepeatSend("X-Big: " + std::string(9000, 'b') + "\r\n", 130), Close()},
+                      "Socket readln aborted",
+                      "Default.htm"},
+            AbortCase{
+                "TricklingHeader",
+                {ReadRequest(), Send("HTTP/1.0 200 OK\r\n"), TrickleLines("X-Drip: 1\r\n", 10)},
+                "Socket readln aborted",
+                "Default.htm"},
+            // Kept connections: a chunked body that never ends, a length never reached.
+            AbortCase{"ChunksWithoutEnd",
+                      {ReadRequest(), Send("HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n"),
+                       TrickleLines("1\r\nx\r\n", 10)},
+                      "Socket capture aborted",
+                      nullptr},
+            AbortCase{"LengthNeverReached",
+                      {ReadRequest(), Send("HTTP/1.1 200 OK\r\nContent-Length: 10\r\n\r\nabc"),
+                       Sleep(30000)},
+                      "Socket capture aborted",
+                      "abc"}),
+        ::testing::Bool()),
+    [](const auto& row) {
+      return std::string(std::get<0>(row.param).name) +
+             (std::get<1>(row.param) ? "KeptConnection" : "");
+    });
 
 TEST(HttpClient, RefusedAndUnknownHostTexts) {
   Recorded r;

@@ -184,6 +184,37 @@ TEST(Tls, HttpClientFetchesHttpsAndRedirectsBothWays) {
   }
 }
 
+// Kept connections over TLS: the requests to one server share one TLS
+// connection (nginx's connection number), directly and through the proxy's tunnel.
+TEST(Tls, KeptConnectionCarriesTheRequests) {
+  TlsSite site("kept body");
+  tramo::testing::TinyProxy proxy;
+  for (const bool viaProxy : {false, true}) {
+    SCOPED_TRACE(viaProxy ? "through the proxy" : "direct");
+    THttpClient http;
+    AllowHttps(http, site.certificates.caFile());
+    http.KeepAlive = true;
+    if (viaProxy) {
+      http.Proxy = "127.0.0.1";
+      http.ProxyPort = proxy.port();
+    }
+    const size_t before = site.nginx.AccessLog().size();
+    for (int i = 0; i < 3; ++i) {
+      http.Get(site.nginx.tlsBase() + "/index.html");
+      EXPECT_EQ(http.Body, "kept body");
+    }
+    EXPECT_TRUE(http.LastRequestReused());
+    http.Disconnect();
+    const std::vector<std::string> log = site.nginx.AccessLog(before + 3);
+    ASSERT_EQ(log.size(), before + 3);
+    const auto connection = [](const std::string& line) { return line.substr(line.rfind(' ')); };
+    for (size_t i = before; i < log.size(); ++i) {
+      EXPECT_NE(log[i].find("HTTP/1.1\" 200"), std::string::npos) << log[i];
+      EXPECT_EQ(connection(log[i]), connection(log[before])) << log[i];
+    }
+  }
+}
+
 // Through the HTTP proxy an https fetch asks for a tunnel (CONNECT) and runs
 // TLS inside it; the request inside names only the path, as a direct one does.
 TEST(Tls, HttpsThroughTheProxyTunnel) {

@@ -156,7 +156,7 @@ Nginx::Nginx(const std::string& root, const std::string& extraServerLines,
   if (::geteuid() == 0) config += "user root;\n";
   config +=
       "events { worker_connections 256; }\nhttp {\n"
-      "  log_format tramo '\"$request\" $status \"$http_via\"';\n  access_log " +
+      "  log_format tramo '\"$request\" $status \"$http_via\" $connection';\n  access_log " +
       d + "/access.log tramo;\n  client_body_temp_path " + d + "/body;\n  proxy_temp_path " + d +
       "/proxy;\n  fastcgi_temp_path " + d + "/fastcgi;\n  uwsgi_temp_path " + d +
       "/uwsgi;\n  scgi_temp_path " + d +

@@ -69,7 +69,8 @@ class Nginx {
   std::string base() const { return "http://127.0.0.1:" + std::to_string(port()); }
   std::string tlsBase() const { return "https://127.0.0.1:" + std::to_string(port()); }
   std::string otherHostBase() const { return "http://127.0.0.2:" + std::to_string(port()); }
-  // Lines of the access log so far: "request" status "via". nginx writes a
+  // Lines of the access log so far: "request" status "via" connection (its
+  // serial number: requests on one kept connection share it). nginx writes a
   // line just after it has answered, so a client may be done a moment
   // before its line is there: `atLeast` waits up to 5 s for that many.
   std::vector<std::string> AccessLog(size_t atLeast = 0) const;

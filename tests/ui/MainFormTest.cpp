@@ -221,7 +221,7 @@ class MainFormTest : public WindowTest {
                (QStringList{base + QStringLiteral("/img/a.jpg"), base + QStringLiteral("/x.jpg")}));
       const std::vector<std::string> lines =
           crawl::SettingsParagraphs(dir_->Read("config/tramo/system/Tramo.ini"));
-      QCOMPARE(lines.size(), size_t{25});
+      QCOMPARE(lines.size(), size_t{26});
       QCOMPARE(lines[12], std::string("1"));
       QCOMPARE(lines[16], certificates.caFile());
     }
@@ -335,7 +335,7 @@ class MainFormTest : public WindowTest {
     w->SaveSettings();
     const std::vector<std::string> lines =
         crawl::SettingsParagraphs(dir_->Read("config/tramo/system/Tramo.ini"));
-    QCOMPARE(lines.size(), size_t{25});
+    QCOMPARE(lines.size(), size_t{26});
     QCOMPARE(lines[22], std::string("1"));
     QCOMPARE(lines[24], std::string(".webp"));
   }
