@@ -336,15 +336,12 @@ void THttpClient::BuildRequestHeader() {
 }
 
 void THttpClient::SendRequest() {
-  if (Secure) {
-    // One TLS record for the whole header instead of two.
-    std::string header = RequestHeaders.Text();
-    header += "\r\n";
-    Write(header);
-  } else {
-    Write(RequestHeaders.Text());
-    Writeln("");
-  }
+  // The header and its closing blank line in one send (one TLS record): as
+  // two, the second waits on a kept connection for the first one's
+  // acknowledgement, which the server may hold back.
+  std::string header = RequestHeaders.Text();
+  header += "\r\n";
+  Write(header);
   if (SendsBody(CurrentCommand)) {
     if (OutputFileMode) {
       SendFile(RequestData);
