@@ -44,7 +44,7 @@ for scheme in http https; do
   echo "== $scheme, 20 ms per response, $([ $scheme = https ] && echo 40 || echo 20) ms per new connection"
   measure "tramo-cli" 1 "$cli" -q -l 3 "${tls[@]}" "$url"
   measure "tramo-cli --keep-alive" 1 "$cli" -q -l 3 --keep-alive "${tls[@]}" "$url"
-  measure "wget2 --max-threads=5" 1 wget2 -q --spider -r -l 3 --max-threads=5 -e robots=off \
+  measure "wget2 --max-threads=5" 1 wget2 -q -r -l 3 --max-threads=5 --no-robots -A html \
     "${wtls[@]}" -P "$work/wget2" "$url"
 done
 
@@ -54,5 +54,5 @@ echo "== without delay, plain: CPU per request"
 url="http://127.0.0.1:$port/index.html"
 measure "tramo-cli" 10 "$cli" -q -l 3 "$url"
 measure "tramo-cli --keep-alive" 10 "$cli" -q -l 3 --keep-alive "$url"
-measure "wget2 --max-threads=5" 3 wget2 -q --spider -r -l 3 --max-threads=5 -e robots=off \
+measure "wget2 --max-threads=5" 3 wget2 -q -r -l 3 --max-threads=5 --no-robots -A html \
   -P "$work/wget2" "$url"

@@ -13,7 +13,7 @@ _tramo_cli() {
   esac
   if [[ $cur == -* ]]; then
     COMPREPLY=($(compgen -W "-l --level -t --timeout -e --ext -f --forbid --port --proxy --proxy-port
-      --same-host --no-parent --once --https --ca-file --no-check-certificate --modern-html --modern-urls --sitemap --polite --wait --per-host --robots --retry-rate-limited --aria2 --curl-config --tsv --check --check-list --drop-broken --session --resume -o --output --next --waiting --crlf -q --quiet -v --verbose
+      --same-host --no-parent --once --https --ca-file --no-check-certificate --modern-html --modern-urls --sitemap --keep-alive --polite --wait --per-host --robots --retry-rate-limited --aria2 --curl-config --tsv --check --check-list --drop-broken --session --resume -o --output --next --waiting --crlf -q --quiet -v --verbose
       --log --page --page-url --version -h --help" -- "$cur"))
   fi
 }

@@ -50,12 +50,12 @@ class ChunkedDecoder {
 
   uint64_t limit_;
   State state_ = State::kSize;
-  uint64_t size_ = 0;         // of the chunk being read, then what is left of it
-  uint64_t decoded_ = 0;      // bytes given out so far
-  size_t digits_ = 0;         // of the size line
-  size_t lineLength_ = 0;     // of the current size or trailer line
-  bool sawCr_ = false;        // a CR came last
-  bool extension_ = false;    // a ";" came on the size line
+  uint64_t size_ = 0;       // of the chunk being read, then what is left of it
+  uint64_t decoded_ = 0;    // bytes given out so far
+  size_t digits_ = 0;       // of the size line
+  size_t lineLength_ = 0;   // of the current size or trailer line
+  bool sawCr_ = false;      // a CR came last
+  bool extension_ = false;  // a ";" came on the size line
   const char* error_ = "";
 };
 
