@@ -33,6 +33,20 @@ prepare_site_bench() {
   port=$(( 20000 + RANDOM % 20000 ))
 }
 
+# make_certificates: a certificate authority ($work/ca.crt) and a server
+# certificate for 127.0.0.1 ($work/server.crt, .key), as a private site would
+# have, made with the openssl command.
+make_certificates() {
+  local ec=(-newkey ec -pkeyopt ec_paramgen_curve:prime256v1 -nodes)
+  openssl req -x509 "${ec[@]}" -keyout "$work/ca.key" -out "$work/ca.crt" -days 2 \
+    -subj "/CN=Bench CA" 2>/dev/null
+  openssl req "${ec[@]}" -keyout "$work/server.key" -out "$work/server.csr" \
+    -subj "/CN=127.0.0.1" 2>/dev/null
+  printf 'subjectAltName=IP:127.0.0.1\nbasicConstraints=CA:FALSE\n' >"$work/server.ext"
+  openssl x509 -req -in "$work/server.csr" -CA "$work/ca.crt" -CAkey "$work/ca.key" \
+    -CAcreateserial -out "$work/server.crt" -days 2 -extfile "$work/server.ext" 2>/dev/null
+}
+
 start_nginx() {
   local delay=$1 location
   if [ "$delay" = 0 ]; then

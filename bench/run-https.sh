@@ -12,15 +12,7 @@ cd "$(dirname "$0")/.."
 source bench/nginx-site.sh
 prepare_site_bench wget libnginx-mod-http-echo time openssl
 
-# The authority and the server's certificate (for 127.0.0.1), as a private site would have.
-ec=(-newkey ec -pkeyopt ec_paramgen_curve:prime256v1 -nodes)
-openssl req -x509 "${ec[@]}" -keyout "$work/ca.key" -out "$work/ca.crt" -days 2 \
-  -subj "/CN=Bench CA" 2>/dev/null
-openssl req "${ec[@]}" -keyout "$work/server.key" -out "$work/server.csr" -subj "/CN=127.0.0.1" \
-  2>/dev/null
-printf 'subjectAltName=IP:127.0.0.1\nbasicConstraints=CA:FALSE\n' >"$work/server.ext"
-openssl x509 -req -in "$work/server.csr" -CA "$work/ca.crt" -CAkey "$work/ca.key" \
-  -CAcreateserial -out "$work/server.crt" -days 2 -extfile "$work/server.ext" 2>/dev/null
+make_certificates
 tls_cert=$work/server.crt
 tls_key=$work/server.key
 

@@ -389,20 +389,27 @@ bool TSockClient::DataAvailable() {
 }
 
 void TSockClient::CaptureBlocks(const std::function<bool()>& wantMore,
-                                const std::function<void(const char*, size_t)>& keep,
-                                const char* abortText) {
+                                const std::function<size_t(const char*, size_t)>& keep,
+                                const char* abortText, bool framed) {
   ReceivedBytes = 0;
   StartTimer();
   {
     platform::ScopeGuard stop([this] { StopTimer(); });
     while (!CancelRequested.load() && wantMore()) {
       if (WaitReadable() == Wait::Interrupted) break;
-      const ssize_t n = SocketRecv(Buffer.data(), 65536, false);
+      // Framed: peek, then take only the body's bytes.
+      const ssize_t n = SocketRecv(Buffer.data(), 65536, framed);
       if (n > 0) {
-        keep(Buffer.data(), static_cast<size_t>(n));
-        ReceivedBytes += static_cast<int32_t>(n);
+        const size_t used = keep(Buffer.data(), static_cast<size_t>(n));
+        if (framed && used > 0 &&
+            SocketRecv(Buffer.data(), used, false) != static_cast<ssize_t>(used)) {
+          RecordErrno(errno);
+          CheckSocketError(10035);
+        }
+        ReceivedBytes += static_cast<int32_t>(used);
         if (OnPacketRecvd) OnPacketRecvd(*this);
         StartTimer();  // a running timer is not restarted: one window for the whole capture
+        if (used < static_cast<size_t>(n)) break;  // the body ended, or its framing failed
       } else if (n == 0) {
         break;
       } else if (errno != EAGAIN && errno != EINTR) {
@@ -429,43 +436,15 @@ void TSockClient::CaptureString(std::string& text, int32_t limit) {
                     throw EAbortError("Socket capture aborted", Failure::kTooLarge);
                   }
                   text.append(block, n);
+                  return n;
                 },
-                "Socket capture aborted");
+                "Socket capture aborted", false);
 }
 
 void TSockClient::CaptureFramed(const std::function<size_t(const char*, size_t)>& take,
                                 const std::function<bool()>& complete) {
   ReportStatus(8, "Capture Framed");
-  ReceivedBytes = 0;
-  StartTimer();
-  {
-    platform::ScopeGuard stop([this] { StopTimer(); });
-    while (!CancelRequested.load() && !complete()) {
-      if (WaitReadable() == Wait::Interrupted) break;
-      // Peek, then take only the body's bytes.
-      const ssize_t n = SocketRecv(Buffer.data(), 65536, true);
-      if (n > 0) {
-        const size_t used = take(Buffer.data(), static_cast<size_t>(n));
-        if (used > 0 && SocketRecv(Buffer.data(), used, false) != static_cast<ssize_t>(used)) {
-          RecordErrno(errno);
-          CheckSocketError(10035);
-        }
-        ReceivedBytes += static_cast<int32_t>(used);
-        if (OnPacketRecvd) OnPacketRecvd(*this);
-        if (used < static_cast<size_t>(n)) break;  // the body ended, or its framing failed
-      } else if (n == 0) {
-        break;
-      } else if (errno != EAGAIN && errno != EINTR) {
-        RecordErrno(errno);
-        if (LastSocketError == 10057) break;
-        CheckSocketError(10035);
-      }
-    }
-  }
-  if (CancelRequested.load()) {
-    ClearCancel();
-    throw EAbortError("Socket capture aborted", TimedOut ? Failure::kTimeOut : Failure::kCancelled);
-  }
+  CaptureBlocks([&] { return !complete(); }, take, "Socket capture aborted", true);
 }
 
 void TSockClient::CaptureFile(const std::string& name) {
@@ -475,8 +454,11 @@ void TSockClient::CaptureFile(const std::string& name) {
   if (!file) throw std::runtime_error("Cannot create file \"" + name + "\"");
   // A file capture reports its abort with the words of a send.
   CaptureBlocks([] { return true; },
-                [&](const char* block, size_t n) { std::fwrite(block, 1, n, file.get()); },
-                "Socket send aborted");
+                [&](const char* block, size_t n) {
+                  std::fwrite(block, 1, n, file.get());
+                  return n;
+                },
+                "Socket send aborted", false);
 }
 
 void TSockClient::SendFile(const std::string& name) {

@@ -181,10 +181,14 @@ class TSockClient {
   Wait WaitWritable();
   // Sends data[0, length) until done or cancelled; `sent` hears of every send call's bytes.
   void SendBytes(const char* data, size_t length, const std::function<void(size_t)>& sent);
-  // The receive loop of both captures: blocks go to `keep` while `wantMore`
-  // holds and until the peer closes; a cancel raises EAbortError(abortText).
+  // The receive loop of the captures: blocks go to `keep` while `wantMore`
+  // holds and until the peer closes; `keep` says how many bytes of a block
+  // it took. Framed, a block is peeked and only what `keep` took leaves the
+  // socket, and the loop ends once it takes less than a whole block. A
+  // cancel raises EAbortError(abortText).
   void CaptureBlocks(const std::function<bool()>& wantMore,
-                     const std::function<void(const char*, size_t)>& keep, const char* abortText);
+                     const std::function<size_t(const char*, size_t)>& keep, const char* abortText,
+                     bool framed);
   void DrainWake();
   void RecordErrno(int error);
 
