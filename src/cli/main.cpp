@@ -151,10 +151,11 @@ int CheckOutputs(const cli::CliOptions& options) {
 
 // What the run reads before it starts.
 struct Inputs {
-  std::vector<std::string> forbidden;
-  std::string storedPage;               // --page
-  std::vector<std::string> checkLines;  // --check-list
-  crawl::SessionState resumed;          // --resume
+  std::string forbiddenText;                // -f, as read
+  std::vector<std::string_view> forbidden;  // its lines
+  std::string storedPage;                   // --page
+  std::vector<std::string> checkLines;      // --check-list
+  crawl::SessionState resumed;              // --resume
   bool resuming = false;
   bool alreadyEnded = false;  // the saved crawl had ended
 };
@@ -162,12 +163,11 @@ struct Inputs {
 // Reads the files the options name. Returns -1, or the exit status.
 int ReadInputs(cli::CliOptions& options, cli::SessionLock& lock, Inputs& in) {
   if (!options.forbidFile.empty()) {
-    std::string text;
     const std::string error =
-        platform::ReadFileBytes(options.forbidFile, kMaxForbidFileBytes, text);
+        platform::ReadFileBytes(options.forbidFile, kMaxForbidFileBytes, in.forbiddenText);
     if (!error.empty())
       return BadArguments("cannot read forbid file " + options.forbidFile + ": " + error);
-    in.forbidden = crawl::SplitListText(text);
+    in.forbidden = crawl::SplitListViews(in.forbiddenText);
   }
   if (!options.pageFile.empty()) {
     const std::string error =
@@ -315,10 +315,9 @@ void Run::Begin() {
   signals_.SetCrawling(crawling_);
   ui_.call([&] {
     // Sorted once and taken whole: a list of 100,000 entries is not 100,000 inserts.
-    std::stable_sort(
-        in_.forbidden.begin(), in_.forbidden.end(),
-        [](const std::string& a, const std::string& b) { return crawl::CompareLines(a, b) < 0; });
-    lists_.ListBox2.AssignSorted(std::move(in_.forbidden));
+    lists_.ListBox2.AssignSortedViews(crawl::SortedLines(std::move(in_.forbidden)));
+    in_.forbidden.clear();
+    in_.forbiddenText.clear();
     if (in_.resuming) {
       crawl::RestoreSession(ctx_, in_.resumed);
       if (!in_.alreadyEnded) session_.Resume();

@@ -2,26 +2,37 @@
 #include "crawl/ForbiddenMatcher.h"
 
 #include <algorithm>
-#include <deque>
+#include <cstring>
 
 #include "crawl/SharedList.h"
 
 namespace tramo::crawl {
 
+namespace {
+// How many bytes `a` and `b` share at their start; eight at a time while they can.
+size_t SharedPrefix(std::string_view a, std::string_view b) {
+  const size_t n = std::min(a.size(), b.size());
+  size_t i = 0;
+  while (i + 8 <= n && std::memcmp(a.data() + i, b.data() + i, 8) == 0) i += 8;
+  while (i < n && a[i] == b[i]) ++i;
+  return i;
+}
+}  // namespace
+
 ForbiddenMatcher::ForbiddenMatcher(std::vector<std::string_view> entries) {
   std::fill(std::begin(rootChild_), std::end(rootChild_), kNone);
   // Sorted by bytes, each entry shares its prefix with the one before it,
-  // and every node's children come in increasing byte order.
-  std::sort(entries.begin(), entries.end());
+  // and every node's children come in increasing byte order. (The list is
+  // kept sorted already: then only checked.)
+  if (!std::is_sorted(entries.begin(), entries.end())) std::sort(entries.begin(), entries.end());
+  nodes_.reserve(entries.size() * 4 + 1);
   nodes_.emplace_back();
   std::vector<int32_t> path{0};  // the nodes of the previous entry, root first
   std::string_view previous;
   for (const std::string_view entry : entries) {
     if (entry.empty()) continue;
     any_ = true;
-    size_t shared = 0;
-    while (shared < entry.size() && shared < previous.size() && entry[shared] == previous[shared])
-      ++shared;
+    const size_t shared = SharedPrefix(entry, previous);
     path.resize(shared + 1);
     for (size_t i = shared; i < entry.size(); ++i) {
       const int32_t parent = path.back();
@@ -30,14 +41,13 @@ ForbiddenMatcher::ForbiddenMatcher(std::vector<std::string_view> entries) {
       node.byte = static_cast<uint8_t>(entry[i]);
       nodes_.push_back(node);
       // The newest child has the largest byte: it goes last among its siblings.
-      if (nodes_[static_cast<size_t>(parent)].firstChild == kNone) {
-        nodes_[static_cast<size_t>(parent)].firstChild = index;
+      Node& up = nodes_[static_cast<size_t>(parent)];
+      if (up.firstChild == kNone) {
+        up.firstChild = index;
       } else {
-        int32_t last = nodes_[static_cast<size_t>(parent)].firstChild;
-        while (nodes_[static_cast<size_t>(last)].nextSibling != kNone)
-          last = nodes_[static_cast<size_t>(last)].nextSibling;
-        nodes_[static_cast<size_t>(last)].nextSibling = index;
+        nodes_[static_cast<size_t>(up.lastChild)].nextSibling = index;
       }
+      up.lastChild = index;
       if (parent == 0) rootChild_[node.byte] = index;
       path.push_back(index);
     }
@@ -46,14 +56,14 @@ ForbiddenMatcher::ForbiddenMatcher(std::vector<std::string_view> entries) {
   }
   // Failure links, breadth first: a node's fail target is shallower, so it
   // is done before the node, and its terminal mark carries over.
-  std::deque<int32_t> queue;
+  std::vector<int32_t> queue;
+  queue.reserve(nodes_.size());
   for (int32_t child = nodes_[0].firstChild; child != kNone;
        child = nodes_[static_cast<size_t>(child)].nextSibling) {
     queue.push_back(child);
   }
-  while (!queue.empty()) {
-    const int32_t node = queue.front();
-    queue.pop_front();
+  for (size_t head = 0; head < queue.size(); ++head) {
+    const int32_t node = queue[head];
     for (int32_t child = nodes_[static_cast<size_t>(node)].firstChild; child != kNone;
          child = nodes_[static_cast<size_t>(child)].nextSibling) {
       const uint8_t byte = nodes_[static_cast<size_t>(child)].byte;

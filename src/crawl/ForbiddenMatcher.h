@@ -28,6 +28,7 @@ class ForbiddenMatcher {
   static constexpr int32_t kNone = -1;
   struct Node {
     int32_t firstChild = kNone;  // children in increasing byte order, through nextSibling
+    int32_t lastChild = kNone;   // the newest child, where the next one is linked
     int32_t nextSibling = kNone;
     int32_t fail = 0;       // the longest proper suffix that is also a node
     uint8_t byte = 0;       // the byte on the edge into this node

@@ -226,7 +226,52 @@ void SharedList::Assign(const SharedList& other) {
   if (observer_ != nullptr) observer_->LinesReset();
 }
 
+namespace {
+bool LineLess(std::string_view a, std::string_view b) { return CompareLines(a, b) < 0; }
+
+// The list's order of `lines`, stable: their indexes. The lines are folded
+// once into one buffer, so the sort compares with memcmp.
+std::vector<uint32_t> ListOrder(const std::vector<std::string_view>& lines) {
+  size_t total = 0;
+  for (const std::string_view line : lines) total += line.size();
+  std::string folded(total, '\0');
+  std::vector<std::string_view> keys;
+  keys.reserve(lines.size());
+  char* out = folded.data();
+  for (const std::string_view line : lines) {
+    keys.emplace_back(out, line.size());
+    for (const char c : line) *out++ = static_cast<char>(kFold[static_cast<unsigned char>(c)]);
+  }
+  std::vector<uint32_t> order(lines.size());
+  for (uint32_t i = 0; i < order.size(); ++i) order[i] = i;
+  std::stable_sort(order.begin(), order.end(),
+                   [&keys](uint32_t a, uint32_t b) { return keys[a] < keys[b]; });
+  return order;
+}
+}  // namespace
+
+std::vector<std::string_view> SortedLines(std::vector<std::string_view> lines) {
+  if (std::is_sorted(lines.begin(), lines.end(), LineLess)) return lines;
+  std::vector<std::string_view> sorted;
+  sorted.reserve(lines.size());
+  for (const uint32_t i : ListOrder(lines)) sorted.push_back(lines[i]);
+  return sorted;
+}
+
+std::vector<std::string> SortedLines(std::vector<std::string> lines) {
+  const std::vector<std::string_view> views(lines.begin(), lines.end());
+  if (std::is_sorted(views.begin(), views.end(), LineLess)) return lines;
+  std::vector<std::string> sorted;
+  sorted.reserve(lines.size());
+  for (const uint32_t i : ListOrder(views)) sorted.push_back(std::move(lines[i]));
+  return sorted;
+}
+
 void SharedList::AssignSorted(std::vector<std::string> lines) {
+  AssignSortedViews(std::vector<std::string_view>(lines.begin(), lines.end()));
+}
+
+void SharedList::AssignSortedViews(const std::vector<std::string_view>& lines) {
   if (observer_ != nullptr) observer_->LinesAboutToBeReset();
   FreeAll();
   for (size_t start = 0; start < lines.size(); start += kBlockLines) {

@@ -42,6 +42,9 @@ class SharedListObserver {
 
 // <0, 0, >0 as a sorts before, with or after b, letter case ignored.
 int CompareLines(std::string_view a, std::string_view b);
+// `lines` in a list's order (equal lines as they came), for AssignSorted.
+std::vector<std::string> SortedLines(std::vector<std::string> lines);
+std::vector<std::string_view> SortedLines(std::vector<std::string_view> lines);
 
 class SharedList {
  public:
@@ -76,6 +79,7 @@ class SharedList {
   // Replaces the content with `lines`, which are in the list's order (a
   // subset of its own lines, for instance), in one change.
   void AssignSorted(std::vector<std::string> lines);
+  void AssignSortedViews(const std::vector<std::string_view>& lines);
   void Refresh();
 
   void SetObserver(SharedListObserver* observer) { observer_ = observer; }

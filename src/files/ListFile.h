@@ -21,6 +21,8 @@ enum class LineEnd { kCrLf, kLf };
 inline constexpr size_t kMaxListFileBytes = 64u << 20;
 
 std::vector<std::string> SplitListText(std::string_view text);
+// The same lines as views into `text` (which must outlive them).
+std::vector<std::string_view> SplitListViews(std::string_view text);
 // Every line followed by its line end, the last one included.
 std::string JoinListText(const std::vector<std::string>& lines, LineEnd end);
 

@@ -438,10 +438,7 @@ void RestoreSession(CrawlContext& ctx, const SessionState& s, RestoreForbidden f
   h.SetTls({s.noCheckCertificate == 0, s.caFile});
   const auto assign = [](SharedList& list, std::vector<std::string> lines) {
     // Sorted once and taken whole: 100,000 waiting pages are not 100,000 inserts.
-    std::stable_sort(lines.begin(), lines.end(), [](const std::string& a, const std::string& b) {
-      return CompareLines(a, b) < 0;
-    });
-    list.AssignSorted(std::move(lines));
+    list.AssignSorted(SortedLines(std::move(lines)));
     list.Refresh();
   };
   assign(lists.AnaList, s.waiting);

@@ -37,10 +37,7 @@ void TFormCrt::Open2Click() {
     std::vector<std::string> lines;
     if (crawl::ReadListFile(ToBytes(path), lines).empty()) {
       // A loaded file's lines take their sorted places.
-      std::stable_sort(lines.begin(), lines.end(), [](const std::string& a, const std::string& b) {
-        return crawl::CompareLines(a, b) < 0;
-      });
-      lists_.ListBox1.AssignSorted(std::move(lines));
+      lists_.ListBox1.AssignSorted(crawl::SortedLines(std::move(lines)));
       lists_.ListBox1.Refresh();
     } else {
       ShowMessage(this, texts::kCannotOpenFile.arg(path), texts::kApplicationTitle);

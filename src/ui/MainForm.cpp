@@ -350,8 +350,8 @@ void TFormCrt::FormCreate() {
                     FromBytes(crawl::ForbiddenListPath(hensu_.SystemDir)), FromBytes(problem)),
                 texts::kApplicationTitle);
   }
-  lists_.ListBox2.Clear();
-  for (std::string& entry : entries) lists_.ListBox2.Add(std::move(entry));
+  // Sorted once and taken whole: 100,000 entries are not 100,000 inserts.
+  lists_.ListBox2.AssignSorted(crawl::SortedLines(std::move(entries)));
   PageControl1->setCurrentIndex(0);
 }
 

@@ -239,5 +239,21 @@ TEST(SharedList, MatchesSortedVectorModel) {
   ASSERT_EQ(mirror.rows, model);
 }
 
+// The list's order, letter case ignored, equal lines as they came: the same
+// as a stable sort by CompareLines, for strings and for views.
+TEST(SharedList, SortedLinesIsTheListsOrder) {
+  const std::vector<std::string> lines = {"b",  "B", "a10", "A2", "a1",          "", "b", "Ab",
+                                          "aB", "~", "Z",   "z",  "\xe3\x81\x82"};
+  std::vector<std::string> expected = lines;
+  std::stable_sort(
+      expected.begin(), expected.end(),
+      [](const std::string& a, const std::string& b) { return CompareLines(a, b) < 0; });
+  EXPECT_EQ(SortedLines(lines), expected);
+  const std::vector<std::string_view> views(lines.begin(), lines.end());
+  const std::vector<std::string_view> sorted = SortedLines(views);
+  EXPECT_EQ(std::vector<std::string>(sorted.begin(), sorted.end()), expected);
+  EXPECT_EQ(SortedLines(expected), expected);  // already sorted: as it is
+}
+
 }  // namespace
 }  // namespace tramo::crawl
