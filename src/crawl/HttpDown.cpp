@@ -64,6 +64,13 @@ void ThttpDown::Execute() {
   }
 }
 
+std::chrono::milliseconds ThttpDown::IdleLimit() const {
+  if (!Http.KeepAlive || !Http.IsConnected) return std::chrono::milliseconds(0);
+  return Http.KeptIdle;
+}
+
+void ThttpDown::OnIdle() { Http.Disconnect(); }
+
 void ApplyConnectionSettings(const Hensu& hensu, http::THttpClient& Http) {
   const ConnectionTexts texts = hensu.Connection();
   bool failed = false;

@@ -12,6 +12,7 @@
 // Runs on its own thread; list and display work goes through UiThread::call.
 // Borrows the client, which must outlive the worker.
 
+#include <chrono>
 #include <cstdint>
 #include <exception>
 #include <memory>
@@ -55,6 +56,9 @@ class ThttpDown final : public CrawlWorker {
  protected:
   void Execute() override;
   void FinishPageOnUiThread() override;
+  // A kept connection closes once the worker has been idle for its limit.
+  std::chrono::milliseconds IdleLimit() const override;
+  void OnIdle() override;
 
  private:
   enum class Turn { kGo, kRobots, kInterrupted };

@@ -426,7 +426,7 @@ void THttpClient::Disconnect() {
 bool THttpClient::ConnectOrReuse() {
   const std::string server = ConnectionKey();
   if (KeepAlive && IsConnected && keptServer_ == server &&
-      std::chrono::steady_clock::now() - keptSince_ < kKeptIdle) {
+      std::chrono::steady_clock::now() - keptSince_ < KeptIdle) {
     StartOnKeptConnection();
     return true;
   }

@@ -43,6 +43,9 @@ void Thread::SuspendSelf() {
     waiting_ = true;
     suspended_.store(true, std::memory_order_release);
     if (idleSignal_ != nullptr) idleSignal_->Notify();
+    const std::chrono::milliseconds limit = IdleLimit();
+    if (limit.count() > 0 && !resumed_.wait_for(lock, limit, [this] { return !waiting_; }))
+      OnIdle();
     while (waiting_) resumed_.wait(lock);
   }
   ApplyPriority();

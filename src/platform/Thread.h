@@ -12,6 +12,7 @@
 // still be running when the derived part is destroyed otherwise.
 
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <mutex>
 #include <thread>
@@ -42,6 +43,12 @@ class Thread {
   virtual void Execute() = 0;
   // REQUIRES: called on this thread, from Execute.
   void SuspendSelf();
+  // How long an idle wait lasts before OnIdle runs once (zero: never). Asked
+  // at the start of each SuspendSelf, on this thread.
+  virtual std::chrono::milliseconds IdleLimit() const { return std::chrono::milliseconds(0); }
+  // Runs on this thread, still idle (a Resume waits for it to return), once
+  // an idle wait has lasted IdleLimit. Keep it short.
+  virtual void OnIdle() {}
 
  private:
   void Run();

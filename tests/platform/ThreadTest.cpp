@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <future>
 
 #include "platform/ChangeSignal.h"
@@ -113,6 +114,59 @@ TEST(ChangeSignal, FlagStoreWakesWaiter) {
   signal.WaitChange(seen);
   setter.join();
   EXPECT_EQ(flag.load(), 1);
+}
+
+// An idle wait that lasts its limit runs OnIdle once, still idle; a Resume
+// before the limit does not; either way the thread goes on when resumed.
+class IdleThread final : public Thread {
+ public:
+  IdleThread(std::chrono::milliseconds limit, ChangeSignal* idle) : Thread(idle), limit_(limit) {}
+  ~IdleThread() override { WaitFor(); }
+  std::atomic<int> idles{0};
+  std::atomic<int> cycles{0};
+  std::atomic<bool> stop{false};
+  std::promise<void> idled;
+
+ protected:
+  std::chrono::milliseconds IdleLimit() const override { return limit_; }
+  void OnIdle() override {
+    EXPECT_TRUE(Suspended());
+    if (idles.fetch_add(1) == 0) idled.set_value();
+  }
+  void Execute() override {
+    for (;;) {
+      cycles.fetch_add(1);
+      if (stop.load()) return;
+      SuspendSelf();
+    }
+  }
+
+ private:
+  std::chrono::milliseconds limit_;
+};
+
+TEST(Thread, IdleLimitRunsOnIdleOnce) {
+  IdleThread thread(std::chrono::milliseconds(20), nullptr);
+  std::future<void> idled = thread.idled.get_future();
+  thread.Resume();
+  ASSERT_EQ(idled.wait_for(std::chrono::seconds(30)), std::future_status::ready);
+  thread.stop = true;
+  thread.Resume();
+  thread.WaitFor();
+  EXPECT_EQ(thread.idles.load(), 1);
+  EXPECT_EQ(thread.cycles.load(), 2);
+}
+
+TEST(Thread, ResumeBeforeTheLimitRunsNoOnIdle) {
+  ChangeSignal idle;
+  IdleThread thread(std::chrono::hours(1), &idle);
+  thread.Resume();
+  WaitIdle(idle, thread);  // in its idle wait, far from the limit
+  thread.stop = true;
+  thread.Resume();
+  thread.WaitFor();
+  EXPECT_EQ(thread.idles.load(), 0);
+  EXPECT_EQ(thread.cycles.load(), 2);
 }
 
 }  // namespace
