@@ -119,9 +119,8 @@ class THttpClient : public TSockClient {
   // whole answer without "Connection: close" the connection stays open to
   // that server (scheme, host, port, proxy) and serves the next request to
   // it, if it comes within KeptIdle (a worker idle that long closes it). A
-  // request on a kept connection that
-  // gets no byte of answer (the server closed it meanwhile) is sent once
-  // more on a new one. Disconnect closes it.
+  // request on a kept connection that gets no byte of answer (the server
+  // closed it meanwhile) is sent once more on a new one. Disconnect closes it.
   bool KeepAlive = false;
   static constexpr std::chrono::seconds kKeptIdle{15};
   // How long a kept connection may wait for its next request (tests shorten it).
