@@ -46,7 +46,9 @@ class ChunkedDecoder {
     kDone,
     kFailed,
   };
-  size_t Fail(const char* why, size_t taken);
+  // One byte of a size line, an extension, a chunk's line end or a trailer.
+  void TakeByte(char c);
+  void Fail(const char* why);
 
   uint64_t limit_;
   State state_ = State::kSize;
