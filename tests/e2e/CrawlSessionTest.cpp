@@ -23,6 +23,7 @@
 #include "crawl/CrawlView.h"
 #include "crawl/Hensu.h"
 #include "e2e/CliRun.h"
+#include "e2e/CoreFront.h"
 #include "http/ScriptedServer.h"
 #include "platform/LockedUiThread.h"
 #include "support/ExternalServer.h"
@@ -50,14 +51,7 @@ class ReportingView : public CountingView {
 
 // A front end of the core without a window, showing through `View`.
 template <typename View>
-struct Front {
-  crawl::Hensu hensu;
-  crawl::CrawlState lists;
-  platform::LockedUiThread ui;
-  View view;
-  crawl::CrawlContext ctx{hensu, lists, ui, view};
-  crawl::CrawlSession session{ctx};
-};
+using Front = e2e::CoreFront<View>;
 
 TEST(CrawlSession, StopEndsRunAfterPagesInFlight) {
   using namespace http::testing;

@@ -14,6 +14,7 @@
 #include "crawl/CrawlSession.h"
 #include "crawl/CrawlView.h"
 #include "crawl/Hensu.h"
+#include "e2e/CoreFront.h"
 #include "platform/LockedUiThread.h"
 #include "support/ExternalServer.h"
 #include "support/NameServer.h"
@@ -24,14 +25,7 @@ namespace {
 
 using testing::SiteServer;
 
-struct Front {
-  crawl::Hensu hensu;
-  crawl::CrawlState lists;
-  platform::LockedUiThread ui;
-  crawl::NullCrawlView view;
-  crawl::CrawlContext ctx{hensu, lists, ui, view};
-  crawl::CrawlSession session{ctx};
-
+struct Front : e2e::CoreFront<crawl::NullCrawlView> {
   std::unique_ptr<crawl::LinkCheck> Check(const std::vector<std::string>& addresses) {
     std::vector<crawl::CheckItem> items;
     ui.call([&] { items = crawl::CheckItems(ctx, addresses); });

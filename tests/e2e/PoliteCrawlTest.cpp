@@ -16,6 +16,7 @@
 #include "crawl/CrawlSession.h"
 #include "crawl/CrawlView.h"
 #include "crawl/Hensu.h"
+#include "e2e/CoreFront.h"
 #include "platform/LockedUiThread.h"
 #include "support/SiteServer.h"
 
@@ -58,14 +59,7 @@ class ReportingView : public crawl::NullCrawlView {
       reports;  // the last report of each page; guarded by mutex
 };
 
-struct Front {
-  crawl::Hensu hensu;
-  crawl::CrawlState lists;
-  platform::LockedUiThread ui;
-  ReportingView view;
-  crawl::CrawlContext ctx{hensu, lists, ui, view};
-  crawl::CrawlSession session{ctx};
-
+struct Front : e2e::CoreFront<ReportingView> {
   void Crawl(const std::string& start) {
     ui.call([&] { session.Start(start); });
     session.WaitForRun();
